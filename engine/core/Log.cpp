@@ -1,0 +1,68 @@
+#include "engine/core/Log.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace fs::Log {
+
+namespace {
+struct LogState
+{
+    std::FILE* file = nullptr;
+    bool echo = true;
+    std::function<void(Level, std::string_view)> listener;
+};
+
+LogState& State()
+{
+    static LogState state;
+    return state;
+}
+
+const char* Prefix(Level level)
+{
+    switch (level) {
+    case Level::Warning:
+        return "warning: ";
+    case Level::Error:
+        return "error: ";
+    default:
+        return "";
+    }
+}
+} // namespace
+
+void Write(Level level, std::string_view line)
+{
+    LogState& s = State();
+    if (s.echo) {
+        std::cerr << Prefix(level) << line << '\n';
+    }
+    if (s.file) {
+        std::fprintf(s.file, "%s%.*s\n", Prefix(level), static_cast<int>(line.size()), line.data());
+        std::fflush(s.file);
+    }
+    if (s.listener)
+        s.listener(level, line);
+}
+
+bool OpenFile(const std::string& filePath)
+{
+    CloseFile();
+    State().file = std::fopen(filePath.c_str(), "w");
+    return State().file != nullptr;
+}
+
+void CloseFile()
+{
+    if (State().file) {
+        std::fclose(State().file);
+        State().file = nullptr;
+    }
+}
+
+void SetEcho(bool echo) { State().echo = echo; }
+
+void SetListener(std::function<void(Level, std::string_view)> listener) { State().listener = std::move(listener); }
+
+} // namespace fs::Log

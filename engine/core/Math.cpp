@@ -1,0 +1,80 @@
+#include "engine/core/Math.h"
+
+#include <cmath>
+
+namespace fs {
+
+namespace {
+float Wrap360(float degrees)
+{
+    float d = std::fmod(degrees, 360.0f);
+    if (d < 0)
+        d += 360.0f;
+    if (d >= 360.0f)
+        d = 0;
+    return d;
+}
+} // namespace
+
+Vec3 ToEuler(Quat q)
+{
+    // q = yaw(y) * pitch(x) * roll(z). Read the angles back from the rotated axes.
+    Vec3 f = q * kForward;
+    Vec3 u = q * kUp;
+    float pitch = std::asin(glm::clamp(-f.y, -1.0f, 1.0f));
+    float yaw, roll;
+    if (std::abs(f.y) < 0.99999f) {
+        yaw = std::atan2(f.x, f.z);
+        // Roll: angle of the up axis about forward, measured against the un-rolled up.
+        Quat noRoll = glm::angleAxis(yaw, kUp) * glm::angleAxis(pitch, kRight);
+        Vec3 u0 = noRoll * kUp;
+        Vec3 r0 = noRoll * kRight;
+        roll = std::atan2(-glm::dot(u, r0), glm::dot(u, u0));
+    } else {
+        // Looking straight up or down: fold roll into yaw.
+        Vec3 r = q * kRight;
+        yaw = std::atan2(-r.z, r.x);
+        roll = 0;
+    }
+    return {Wrap360(pitch * kRadToDeg), Wrap360(yaw * kRadToDeg), Wrap360(roll * kRadToDeg)};
+}
+
+Quat LookRotation(Vec3 forward, Vec3 up)
+{
+    float len = glm::length(forward);
+    if (len < 1e-12f)
+        return Identity();
+    Vec3 z = forward / len;
+    Vec3 x = glm::cross(up, z);
+    float xl = glm::length(x);
+    if (xl < 1e-6f) {
+        // Forward is parallel to up: use another up so the result stays well defined.
+        Vec3 alt = std::abs(z.z) < 0.9f ? kForward : kRight;
+        x = glm::cross(alt, z);
+        xl = glm::length(x);
+    }
+    x /= xl;
+    Vec3 y = glm::cross(z, x);
+    glm::mat3 m(x, y, z);
+    return glm::normalize(glm::quat_cast(m));
+}
+
+Quat FromToRotation(Vec3 from, Vec3 to)
+{
+    from = glm::normalize(from);
+    to = glm::normalize(to);
+    float d = glm::dot(from, to);
+    if (d >= 1.0f - 1e-6f)
+        return Identity();
+    if (d <= -1.0f + 1e-6f) {
+        Vec3 axis = glm::cross(kRight, from);
+        if (glm::length(axis) < 1e-6f)
+            axis = glm::cross(kUp, from);
+        return glm::angleAxis(kPi, glm::normalize(axis));
+    }
+    Vec3 c = glm::cross(from, to);
+    Quat q(1.0f + d, c.x, c.y, c.z);
+    return glm::normalize(q);
+}
+
+} // namespace fs

@@ -1,0 +1,43 @@
+#pragma once
+/// Files in the persistent data folder. Files are replaced atomically: a temporary file is
+/// written, flushed to disk and renamed over the old one, so a crash or power cut during a
+/// write leaves either the old file or the new one, never a truncated one.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs::Storage {
+
+/// The persistent data folder, ending without a slash. Set once by the application (from
+/// --data-dir or the per-user folder the platform gives); created if missing.
+/// Returns false when the folder cannot be created.
+bool SetDataDir(const std::string& dir);
+const std::string& DataDir();
+
+/// DataDir() + "/" + name.
+std::string DataPath(const std::string& name);
+
+bool FileExists(const std::string& path);
+
+/// Reads a whole file. Refuses files larger than `maxBytes` (nullopt), so hostile input cannot
+/// make us allocate without bound.
+std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path,
+                                                  std::size_t maxBytes = 64u << 20);
+
+/// Writes `bytes` to `path` atomically. On failure the old file (if any) is left untouched and
+/// `error` says why.
+bool WriteFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                     std::string* error = nullptr);
+bool WriteFileAtomic(const std::string& path, const std::string& text, std::string* error = nullptr);
+
+/// Renames a damaged file out of the way ("name.damaged-1", "-2", ...) so it is kept, not lost.
+/// Returns the new path, or an empty string when it could not be moved.
+std::string SetAside(const std::string& path);
+
+/// Test hook: make the next atomic writes fail after writing `bytesBeforeFailure` bytes of the
+/// temporary file, as a full disk or a crash half-way would. Negative turns it off.
+void SimulateWriteFailure(long long bytesBeforeFailure);
+
+} // namespace fs::Storage
