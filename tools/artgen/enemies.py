@@ -664,17 +664,14 @@ class Seeker(Figure):
 
 # ---------------------------------------------------------------------------------------------------
 def generate(outdir, only=None):
-    import json
-    kinds = [Brute(), Caster(), Juggernaut(), Seeker()]
-    for fig in kinds:
+    import meta
+    for fig in (Brute(), Caster(), Juggernaut(), Seeker()):
         if only and fig.name not in only:
             continue
         d = os.path.join(outdir, fig.name)
         os.makedirs(d, exist_ok=True)
-        meta = {"pixelsPerUnit": 32, "pivot": [0.5, 0.0], "sprites": {}}
+        pivots = {}
         for name, cv, pivot in fig.frames():
             cv.save(os.path.join(d, name))
-            meta["sprites"][name] = {"pivot": list(pivot or ([0.5, 0.5] if fig.flying else [0.5, 0.0]))}
-        with open(os.path.join(d, "sprites.json"), "w") as f:
-            json.dump(meta, f, indent=1, sort_keys=True)
-            f.write("\n")
+            pivots[name] = pivot
+        meta.write(d, pivots, default=(0.5, 0.5) if fig.flying else (0.5, 0.0))
