@@ -1,5 +1,6 @@
 #include "engine/core/Math.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fs {
@@ -75,6 +76,41 @@ Quat FromToRotation(Vec3 from, Vec3 to)
     Vec3 c = glm::cross(from, to);
     Quat q(1.0f + d, c.x, c.y, c.z);
     return glm::normalize(q);
+}
+
+Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float maxSpeed, float deltaTime)
+{
+    smoothTime = std::max(0.0001f, smoothTime);
+    float omega = 2.0f / smoothTime;
+    float x = omega * deltaTime;
+    float exp = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    Vec3 change = current - target;
+    Vec3 originalTo = target;
+
+    float maxChange = maxSpeed * smoothTime;
+    float len = glm::length(change);
+    if (len > maxChange && len > 0)
+        change *= maxChange / len;
+    target = current - change;
+
+    Vec3 temp = (velocity + omega * change) * deltaTime;
+    velocity = (velocity - omega * temp) * exp;
+    Vec3 output = target + (change + temp) * exp;
+
+    // Never pass the target: if this step would cross it, stop on it.
+    if (glm::dot(originalTo - current, output - originalTo) > 0) {
+        output = originalTo;
+        velocity = deltaTime > 0 ? (output - originalTo) / deltaTime : Vec3(0);
+    }
+    return output;
+}
+
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime)
+{
+    Vec3 v(velocity, 0, 0);
+    Vec3 r = SmoothDamp(Vec3(current, 0, 0), Vec3(target, 0, 0), v, smoothTime, maxSpeed, deltaTime);
+    velocity = v.x;
+    return r.x;
 }
 
 } // namespace fs

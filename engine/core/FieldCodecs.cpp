@@ -1,0 +1,569 @@
+#include "engine/core/FieldCodecs.h"
+
+#include "engine/core/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/core/TypeRegistry.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace fs {
+
+// ---- message names ----------------------------------------------------------------------------
+
+namespace {
+struct MessageNames
+{
+    std::unordered_map<std::string, std::uint32_t> ids;
+    std::vector<std::string> names{""};
+};
+MessageNames& Names()
+{
+    static MessageNames n;
+    return n;
+}
+} // namespace
+
+MessageId::MessageId(std::string_view name)
+{
+    MessageNames& n = Names();
+    auto it = n.ids.find(std::string(name));
+    if (it != n.ids.end()) {
+        id_ = it->second;
+        return;
+    }
+    id_ = static_cast<std::uint32_t>(n.names.size());
+    n.names.emplace_back(name);
+    n.ids.emplace(std::string(name), id_);
+}
+
+const std::string& MessageId::Name() const { return Names().names[id_]; }
+
+GameObject* ArgObject(const MessageArg& arg)
+{
+    if (auto o = std::get_if<GameObject*>(&arg))
+        return *o;
+    return nullptr;
+}
+
+Component* FindComponentOn(GameObject* object, const std::function<bool(Component*)>& match)
+{
+    if (!object)
+        return nullptr;
+    for (const auto& c : object->Components())
+        if (!c->IsDestroyed() && match(c.get()))
+            return c.get();
+    return nullptr;
+}
+
+// ---- contexts ---------------------------------------------------------------------------------
+
+std::string LoadError::ToString() const
+{
+    std::string s = file;
+    if (line > 0)
+        s += ":" + std::to_string(line);
+    if (!s.empty())
+        s += ": ";
+    if (!objectPath.empty())
+        s += objectPath + ": ";
+    if (!field.empty())
+        s += field + ": ";
+    return s + message;
+}
+
+LoadError ReadContext::Here(const std::string& message) const
+{
+    LoadError e;
+    e.file = file;
+    e.line = document ? document->LineOf(pointer) : 0;
+    e.objectPath = objectPath;
+    e.field = field;
+    e.message = message;
+    return e;
+}
+
+bool ReadContext::Error(const std::string& message)
+{
+    if (errors)
+        errors->push_back(Here(message));
+    return false;
+}
+
+void ReadContext::DeferObject(const std::string& reference, std::function<bool(GameObject*, std::string*)> assign)
+{
+    deferred.push_back({reference, std::move(assign), Here("")});
+}
+
+std::shared_ptr<Asset> ReadContext::LoadAsset(std::type_index kind, const std::string& assetPath,
+                                             const TypeInfoBase* described)
+{
+    if (!assets) {
+        Error("assets cannot be loaded here");
+        return nullptr;
+    }
+    LoadErrors local;
+    std::shared_ptr<Asset> a = assets->Load(kind, assetPath, local, described);
+    if (!a) {
+        std::string why = local.empty() ? "cannot load" : local.front().ToString();
+        if (!local.empty() && local.front().file == assetPath && local.front().line == 0)
+            why = local.front().message;
+        Error("asset \"" + assetPath + "\": " + why);
+        for (std::size_t i = 1; i < local.size(); ++i)
+            if (errors)
+                errors->push_back(local[i]);
+        return nullptr;
+    }
+    return a;
+}
+
+int ReadContext::Layer(const Json& value)
+{
+    if (value.is_number_integer()) {
+        int l = value.get<int>();
+        if (l < 0 || l >= kLayerCount) {
+            Error("layers are 0..31");
+            return -1;
+        }
+        return l;
+    }
+    if (value.is_string() && layerNames) {
+        const std::string name = value.get<std::string>();
+        for (std::size_t i = 0; i < layerNames->size(); ++i)
+            if ((*layerNames)[i] == name && !name.empty())
+                return static_cast<int>(i);
+        Error("unknown layer \"" + name + "\"");
+        return -1;
+    }
+    Error("expected a layer name or number");
+    return -1;
+}
+
+void ValidateContext::Error(const std::string& field, const std::string& message) { ErrorAt(object, field, message); }
+
+void ValidateContext::ErrorAt(const GameObject* where, const std::string& field, const std::string& message)
+{
+    if (!errors)
+        return;
+    LoadError e;
+    e.file = file;
+    e.line = where && lineOf ? lineOf(where) : 0;
+    e.objectPath = where && pathOf ? pathOf(where) : "";
+    e.field = field;
+    e.message = message;
+    errors->push_back(e);
+}
+
+// ---- codecs -----------------------------------------------------------------------------------
+
+bool ReadFloats(const Json& j, float* out, int count, ReadContext& ctx)
+{
+    if (!j.is_array() || static_cast<int>(j.size()) != count)
+        return ctx.Error("expected a list of " + std::to_string(count) + " numbers");
+    for (int i = 0; i < count; ++i) {
+        if (!j[i].is_number())
+            return ctx.Error("expected a list of " + std::to_string(count) + " numbers");
+        out[i] = j[i].get<float>();
+    }
+    return true;
+}
+
+bool FieldCodec<Quat>::Read(const Json& j, Quat& out, ReadContext& ctx)
+{
+    float e[3];
+    if (!ReadFloats(j, e, 3, ctx))
+        return false;
+    out = FromEuler(Vec3(e[0], e[1], e[2]));
+    return true;
+}
+
+namespace {
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+bool FieldCodec<Color>::Read(const Json& j, Color& out, ReadContext& ctx)
+{
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+            float c[4] = {1, 1, 1, 1};
+            for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+                int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+                if (hi < 0 || lo < 0)
+                    return ctx.Error("expected a colour like \"#ff8800\"");
+                c[i / 2] = (hi * 16 + lo) / 255.0f;
+            }
+            out = {c[0], c[1], c[2], c[3]};
+            return true;
+        }
+        return ctx.Error("expected a colour like \"#ff8800\" or [r, g, b, a]");
+    }
+    if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+        float c[4] = {1, 1, 1, 1};
+        if (!ReadFloats(j, c, static_cast<int>(j.size()), ctx))
+            return false;
+        out = {c[0], c[1], c[2], c[3]};
+        return true;
+    }
+    return ctx.Error("expected a colour like \"#ff8800\" or [r, g, b, a]");
+}
+
+bool FieldCodec<Curve>::Read(const Json& j, Curve& out, ReadContext& ctx)
+{
+    if (!j.is_array())
+        return ctx.Error("expected a list of keys [[time, value], ...]");
+    std::vector<CurveKey> keys;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        ReadContext::Step step(ctx, i);
+        const Json& k = j[i];
+        if (!k.is_array() || (k.size() != 2 && k.size() != 4))
+            return ctx.Error("a key is [time, value] or [time, value, inTangent, outTangent]");
+        float v[4] = {0, 0, 0, 0};
+        if (!ReadFloats(k, v, static_cast<int>(k.size()), ctx))
+            return false;
+        keys.push_back({v[0], v[1], v[2], v[3], k.size() == 4});
+    }
+    out = Curve(std::move(keys));
+    return true;
+}
+
+Json FieldCodec<Curve>::Write(const Curve& c, WriteContext&)
+{
+    Json a = Json::array();
+    for (const CurveKey& k : c.Keys())
+        a.push_back(Json::array({k.time, k.value, k.inTangent, k.outTangent}));
+    return a;
+}
+
+bool FieldCodec<LayerMask>::Read(const Json& j, LayerMask& out, ReadContext& ctx)
+{
+    if (j.is_number_integer() || j.is_number_unsigned()) {
+        long long v = j.get<long long>();
+        if (v < -2147483648LL || v > 0xffffffffLL)
+            return ctx.Error("a layer mask is a 32-bit number");
+        out.bits = static_cast<std::uint32_t>(v);
+        return true;
+    }
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        if (s == "Everything") {
+            out = LayerMask::Everything();
+            return true;
+        }
+        if (s == "Nothing") {
+            out.bits = 0;
+            return true;
+        }
+        int l = ctx.Layer(j);
+        if (l < 0)
+            return false;
+        out = LayerMask::Only(l);
+        return true;
+    }
+    if (j.is_array()) {
+        LayerMask m;
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            ReadContext::Step step(ctx, i);
+            int l = ctx.Layer(j[i]);
+            if (l < 0)
+                return false;
+            m.bits |= 1u << l;
+        }
+        out = m;
+        return true;
+    }
+    return ctx.Error("expected a layer mask: a number, \"Everything\", or a list of layer names");
+}
+
+bool FieldCodec<Ref<GameObject>>::Read(const Json& j, Ref<GameObject>& out, ReadContext& ctx)
+{
+    if (j.is_null()) {
+        out.Reset();
+        return true;
+    }
+    if (!j.is_string() || j.get<std::string>().empty())
+        return ctx.Error("expected an object path in quotes, or null");
+    Ref<GameObject>* slot = &out;
+    ctx.DeferObject(j.get<std::string>(), [slot](GameObject* o, std::string*) {
+        *slot = Ref<GameObject>(o);
+        return true;
+    });
+    return true;
+}
+
+Json FieldCodec<Ref<GameObject>>::Write(const Ref<GameObject>& r, WriteContext& ctx)
+{
+    GameObject* o = r.Get();
+    if (!o)
+        return nullptr;
+    return ctx.pathOf ? ctx.pathOf(o) : o->Path();
+}
+
+void FieldCodec<Ref<GameObject>>::Copy(Ref<GameObject>& dst, const Ref<GameObject>& src, CopyContext& ctx)
+{
+    dst = Ref<GameObject>(ctx.Map(src.Get()));
+}
+
+bool ReadComponentReference(const Json& j, ReadContext& ctx, const std::function<bool(Component*)>& match,
+                            const std::function<void(Component*)>& assign, const char*)
+{
+    if (j.is_null()) {
+        assign(nullptr);
+        return true;
+    }
+    if (!j.is_string() || j.get<std::string>().empty())
+        return ctx.Error("expected an object path in quotes, or null");
+    ctx.DeferObject(j.get<std::string>(), [match, assign](GameObject* o, std::string* why) {
+        Component* c = FindComponentOn(o, match);
+        if (!c) {
+            if (why)
+                *why = "object \"" + o->Path() + "\" has no component of the kind this field needs";
+            return false;
+        }
+        assign(c);
+        return true;
+    });
+    return true;
+}
+
+Json WriteComponentReference(const Component* c, WriteContext& ctx)
+{
+    if (!c)
+        return nullptr;
+    const GameObject& o = c->Object();
+    std::string path = ctx.pathOf ? ctx.pathOf(&o) : o.Path();
+    return path + "#" + c->Type().name;
+}
+
+namespace {
+bool ReadArgument(const Json& j, MessageArg& out, ReadContext& ctx, std::function<void(GameObject*)>& objectSlot)
+{
+    if (j.is_null()) {
+        out = std::monostate{};
+    } else if (j.is_boolean()) {
+        out = j.get<bool>();
+    } else if (j.is_number_integer()) {
+        out = j.get<int>();
+    } else if (j.is_number()) {
+        out = j.get<float>();
+    } else if (j.is_string()) {
+        out = j.get<std::string>();
+    } else if (j.is_array() && j.size() == 3) {
+        Vec3 v;
+        if (!ReadFloats(j, &v.x, 3, ctx))
+            return false;
+        out = v;
+    } else if (j.is_object() && j.size() == 1 && j.contains("object") && j["object"].is_string()) {
+        objectSlot = [&out](GameObject* o) { out = o; };
+        return true;
+    } else {
+        return ctx.Error("an argument is a number, true/false, a text, [x, y, z] or {\"object\": path}");
+    }
+    return true;
+}
+} // namespace
+
+bool FieldCodec<EventList>::Read(const Json& j, EventList& out, ReadContext& ctx)
+{
+    if (!j.is_array())
+        return ctx.Error("expected a list of calls [{\"target\": ..., \"method\": ...}]");
+    out.calls.clear();
+    out.calls.resize(j.size());
+    bool ok = true;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        ReadContext::Step step(ctx, i);
+        const Json& c = j[i];
+        EventCall& call = out.calls[i];
+        if (!c.is_object() || !c.contains("target") || !c.contains("method") || !c["method"].is_string()) {
+            ok = ctx.Error("a call needs \"target\" and \"method\"");
+            continue;
+        }
+        for (auto& [key, v] : c.items())
+            if (key != "target" && key != "method" && key != "component" && key != "arg") {
+                ReadContext::Step s(ctx, key);
+                ok = ctx.Error("unknown key \"" + key + "\" in a call");
+            }
+        call.method = c["method"].get<std::string>();
+        if (c.contains("component")) {
+            if (!c["component"].is_string())
+                ok = ctx.Error("\"component\" is a component type name");
+            else
+                call.component = c["component"].get<std::string>();
+        }
+        {
+            ReadContext::Step s(ctx, "target");
+            ok = FieldCodec<Ref<GameObject>>::Read(c["target"], call.target, ctx) && ok;
+        }
+        if (c.contains("arg")) {
+            ReadContext::Step s(ctx, "arg");
+            std::function<void(GameObject*)> objectSlot;
+            if (!ReadArgument(c["arg"], call.arg, ctx, objectSlot))
+                ok = false;
+            else if (objectSlot) {
+                MessageArg* arg = &call.arg;
+                ctx.DeferObject(c["arg"]["object"].get<std::string>(), [arg](GameObject* o, std::string*) {
+                    *arg = o;
+                    return true;
+                });
+            }
+        }
+        // The operation itself is checked once the target is known.
+        EventCall* callPtr = &call;
+        std::string where = ctx.pointer;
+        ctx.DeferObject(c["target"].is_string() ? c["target"].get<std::string>() : "", [callPtr](GameObject* o,
+                                                                                               std::string* why) {
+            if (callPtr->method == "SetActive")
+                return true;
+            MessageId id(callPtr->method);
+            for (const auto& comp : o->Components()) {
+                if (!callPtr->component.empty() && comp->Type().name != callPtr->component)
+                    continue;
+                if (comp->Type().FindMethod(id))
+                    return true;
+                if (callPtr->method == "SetEnabled")
+                    return true;
+            }
+            if (why)
+                *why = "object \"" + o->Path() + "\" has no " +
+                       (callPtr->component.empty() ? "component" : callPtr->component) + " with an operation \"" +
+                       callPtr->method + "\"";
+            return false;
+        });
+    }
+    return ok;
+}
+
+Json FieldCodec<EventList>::Write(const EventList& e, WriteContext& ctx)
+{
+    Json a = Json::array();
+    for (const EventCall& c : e.calls) {
+        Json j = Json::object();
+        j["target"] = FieldCodec<Ref<GameObject>>::Write(c.target, ctx);
+        if (!c.component.empty())
+            j["component"] = c.component;
+        j["method"] = c.method;
+        a.push_back(j);
+    }
+    return a;
+}
+
+void FieldCodec<EventList>::Copy(EventList& dst, const EventList& src, CopyContext& ctx)
+{
+    dst.calls = src.calls;
+    for (EventCall& c : dst.calls) {
+        c.target = Ref<GameObject>(ctx.Map(c.target.Get()));
+        if (auto o = std::get_if<GameObject*>(&c.arg))
+            c.arg = ctx.Map(*o);
+    }
+}
+
+void EventList::Invoke(const MessageArg& dynamicArg) const
+{
+    // Copies: a call may change this list (a listener removing itself, a scene load).
+    std::vector<EventCall> calls = this->calls;
+    for (const EventCall& c : calls) {
+        GameObject* target = c.target.Get();
+        if (!target)
+            continue;
+        const MessageArg& arg = std::holds_alternative<std::monostate>(c.arg) ? dynamicArg : c.arg;
+        if (c.method == "SetActive" && c.component.empty()) {
+            target->SetActive(ConvertArg<bool>(arg));
+            continue;
+        }
+        MessageId id(c.method);
+        for (std::size_t i = 0; i < target->Components().size(); ++i) {
+            Component* comp = target->Components()[i].get();
+            if (comp->IsDestroyed())
+                continue;
+            if (!c.component.empty() && comp->Type().name != c.component)
+                continue;
+            if (c.method == "SetEnabled" && !comp->Type().FindMethod(id)) {
+                comp->SetEnabled(ConvertArg<bool>(arg));
+                continue;
+            }
+            if (const MethodDesc* m = comp->Type().FindMethod(id))
+                m->invoke(comp->Type().Self(comp), arg);
+        }
+    }
+    auto listeners = listeners_;
+    for (auto& l : listeners)
+        l(dynamicArg);
+}
+
+// ---- records ----------------------------------------------------------------------------------
+
+namespace {
+std::size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> prev(b.size() + 1), cur(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        prev[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        cur[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t sub = prev[j - 1] + (std::tolower(a[i - 1]) == std::tolower(b[j - 1]) ? 0 : 1);
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, sub});
+        }
+        std::swap(prev, cur);
+    }
+    return prev[b.size()];
+}
+} // namespace
+
+std::string SuggestName(const std::string& wrong, const std::vector<std::string>& known)
+{
+    std::string best;
+    std::size_t bestDistance = 3;
+    for (const std::string& k : known) {
+        std::size_t d = EditDistance(wrong, k);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = k;
+        }
+    }
+    return best.empty() ? "" : " (did you mean \"" + best + "\"?)";
+}
+
+bool ReadRecordFields(const Json& j, void* record, const TypeInfoBase& info, ReadContext& ctx)
+{
+    if (!j.is_object())
+        return ctx.Error("expected an object { ... }");
+    bool ok = true;
+    std::string savedField = ctx.field;
+    for (auto& [key, value] : j.items()) {
+        ReadContext::Step step(ctx, key);
+        const FieldDesc* f = info.FindField(key);
+        std::string fieldName = savedField.empty() ? key : savedField + "." + key;
+        ctx.field = fieldName;
+        if (!f) {
+            std::vector<std::string> names;
+            for (const FieldDesc& d : info.fields)
+                names.push_back(d.name);
+            ok = ctx.Error("unknown field" + SuggestName(key, names));
+            continue;
+        }
+        ok = f->read(record, value, ctx) && ok;
+    }
+    ctx.field = savedField;
+    return ok;
+}
+
+Json WriteRecordFields(const void* record, const TypeInfoBase& info, WriteContext& ctx)
+{
+    Json o = Json::object();
+    for (const FieldDesc& f : info.fields)
+        o[f.name] = f.write(record, ctx);
+    return o;
+}
+
+} // namespace fs

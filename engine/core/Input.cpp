@@ -1,0 +1,527 @@
+#include "engine/core/Input.h"
+
+#include "engine/core/Storage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fs {
+
+namespace {
+struct KeyNameEntry
+{
+    Key key;
+    const char* name;
+};
+
+const std::vector<KeyNameEntry>& KeyNames()
+{
+    static const std::vector<KeyNameEntry> names = [] {
+        std::vector<KeyNameEntry> v;
+        static const char* letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+                                        "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+        for (int i = 0; i < 26; ++i)
+            v.push_back({static_cast<Key>(static_cast<int>(Key::A) + i), letters[i]});
+        static const char* digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+        for (int i = 0; i < 10; ++i)
+            v.push_back({static_cast<Key>(static_cast<int>(Key::Num0) + i), digits[i]});
+        v.insert(v.end(), {{Key::Space, "Space"},
+                           {Key::LeftShift, "LeftShift"},
+                           {Key::RightShift, "RightShift"},
+                           {Key::LeftControl, "LeftControl"},
+                           {Key::RightControl, "RightControl"},
+                           {Key::LeftAlt, "LeftAlt"},
+                           {Key::Escape, "Escape"},
+                           {Key::Enter, "Enter"},
+                           {Key::Tab, "Tab"},
+                           {Key::Backspace, "Backspace"},
+                           {Key::Up, "Up"},
+                           {Key::Down, "Down"},
+                           {Key::Left, "Left"},
+                           {Key::Right, "Right"},
+                           {Key::MouseLeft, "MouseLeft"},
+                           {Key::MouseRight, "MouseRight"},
+                           {Key::MouseMiddle, "MouseMiddle"}});
+        static const char* fkeys[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+        for (int i = 0; i < 12; ++i)
+            v.push_back({static_cast<Key>(static_cast<int>(Key::F1) + i), fkeys[i]});
+        return v;
+    }();
+    return names;
+}
+
+bool ReadKeyList(const Json& j, std::vector<Key>& out, std::string* error, const std::string& where)
+{
+    if (!j.is_array()) {
+        if (error)
+            *error = where + ": expected a list of control names";
+        return false;
+    }
+    for (const Json& k : j) {
+        std::optional<Key> key = k.is_string() ? KeyFromName(k.get<std::string>()) : std::nullopt;
+        if (!key) {
+            if (error)
+                *error = where + ": unknown control " + k.dump();
+            return false;
+        }
+        out.push_back(*key);
+    }
+    return true;
+}
+} // namespace
+
+const char* KeyName(Key key)
+{
+    for (const auto& e : KeyNames())
+        if (e.key == key)
+            return e.name;
+    return "None";
+}
+
+std::optional<Key> KeyFromName(std::string_view name)
+{
+    for (const auto& e : KeyNames())
+        if (name == e.name)
+            return e.key;
+    return std::nullopt;
+}
+
+// ---- scripts --------------------------------------------------------------------------------
+
+bool InputScript::Parse(const Json& root, std::string* error)
+{
+    entries_.clear();
+    last_ = 0;
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        entries_.clear();
+        return false;
+    };
+    if (!root.is_object() || !root.contains("frames") || !root["frames"].is_array())
+        return fail("expected {\"frames\": [ ... ]}");
+    const Json& frames = root["frames"];
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Json& f = frames[i];
+        std::string where = "frames[" + std::to_string(i) + "]";
+        if (!f.is_object())
+            return fail(where + ": expected an object");
+        auto frameNumber = [&](const char* key, std::uint64_t& out) {
+            if (!f[key].is_number_integer() || f[key].get<long long>() < 0)
+                return false;
+            out = f[key].get<std::uint64_t>();
+            return true;
+        };
+        Entry e;
+        bool hasAt = f.contains("at"), hasRange = f.contains("from") || f.contains("to");
+        if (hasAt == hasRange)
+            return fail(where + ": give either \"at\" or \"from\" and \"to\"");
+        if (hasAt) {
+            if (!frameNumber("at", e.from))
+                return fail(where + ": \"at\" must be a frame number");
+            e.to = e.from;
+        } else {
+            if (!f.contains("from") || !f.contains("to") || !frameNumber("from", e.from) || !frameNumber("to", e.to))
+                return fail(where + ": \"from\" and \"to\" must be frame numbers");
+            if (e.to < e.from)
+                return fail(where + ": \"to\" comes before \"from\"");
+        }
+        for (auto& [key, value] : f.items()) {
+            if (key == "at" || key == "from" || key == "to")
+                continue;
+            if (key == "hold" || key == "press") {
+                std::vector<Key> keys;
+                if (!ReadKeyList(value, keys, error, where + "." + key))
+                    return false;
+                if (key == "press") {
+                    Entry p;
+                    p.from = p.to = e.from;
+                    p.keys = std::move(keys);
+                    entries_.push_back(std::move(p));
+                } else {
+                    e.keys.insert(e.keys.end(), keys.begin(), keys.end());
+                }
+            } else if (key == "axes") {
+                if (!value.is_object())
+                    return fail(where + ".axes: expected {\"Axis name\": value}");
+                for (auto& [axis, v] : value.items()) {
+                    if (!v.is_number())
+                        return fail(where + ".axes." + axis + ": expected a number");
+                    e.axes[axis] = v.get<float>();
+                }
+            } else {
+                return fail(where + ": unknown entry \"" + key + "\"");
+            }
+        }
+        last_ = std::max(last_, e.to);
+        entries_.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool InputScript::LoadFile(const std::string& path, std::string* error)
+{
+    auto bytes = Storage::ReadFile(path, 64u << 20);
+    if (!bytes) {
+        if (error)
+            *error = "cannot read " + path;
+        return false;
+    }
+    JsonDocument doc;
+    std::string why;
+    if (!doc.Parse(std::string(bytes->begin(), bytes->end()), &why)) {
+        if (error)
+            *error = path + ": " + why;
+        return false;
+    }
+    if (!Parse(doc.Root(), &why)) {
+        if (error)
+            *error = path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+InputScript::Frame InputScript::At(std::uint64_t frame) const
+{
+    Frame out;
+    for (const Entry& e : entries_) {
+        if (frame < e.from || frame > e.to)
+            continue;
+        for (Key k : e.keys)
+            if (std::find(out.held.begin(), out.held.end(), k) == out.held.end())
+                out.held.push_back(k);
+        for (auto& [axis, v] : e.axes)
+            out.axes[axis] = v;
+    }
+    return out;
+}
+
+// ---- recording ------------------------------------------------------------------------------
+
+void InputRecorder::Record(std::uint64_t frame, const std::vector<Key>& held, const std::map<std::string, float>& axes)
+{
+    if (!runs_.empty()) {
+        Run& last = runs_.back();
+        if (last.to + 1 == frame && last.held == held && last.axes == axes) {
+            last.to = frame;
+            return;
+        }
+    }
+    if (held.empty() && axes.empty())
+        return;
+    runs_.push_back({frame, frame, held, axes});
+}
+
+Json InputRecorder::ToJson() const
+{
+    Json frames = Json::array();
+    for (const Run& r : runs_) {
+        Json f = Json::object();
+        f["from"] = r.from;
+        f["to"] = r.to;
+        Json hold = Json::array();
+        for (Key k : r.held)
+            hold.push_back(KeyName(k));
+        f["hold"] = hold;
+        if (!r.axes.empty()) {
+            Json axes = Json::object();
+            for (auto& [a, v] : r.axes)
+                axes[a] = v;
+            f["axes"] = axes;
+        }
+        frames.push_back(f);
+    }
+    return Json{{"frames", frames}};
+}
+
+bool InputRecorder::Save(const std::string& path, std::string* error) const
+{
+    return Storage::WriteFileAtomic(path, ToJson().dump(1) + "\n", error);
+}
+
+// ---- bindings -------------------------------------------------------------------------------
+
+InputBindings InputBindings::Defaults()
+{
+    InputBindings b;
+    b.axes["Horizontal"] = {{Key::D, Key::Right}, {Key::A, Key::Left}};
+    b.axes["Vertical"] = {{Key::W, Key::Up}, {Key::S, Key::Down}};
+    b.buttons["Jump"] = {Key::Space};
+    b.buttons["Fire1"] = {Key::MouseLeft};
+    b.buttons["Fire2"] = {Key::MouseRight};
+    b.buttons["Submit"] = {Key::Enter, Key::Space};
+    b.buttons["Cancel"] = {Key::Escape};
+    return b;
+}
+
+bool InputBindings::Parse(const Json& root, std::string* error)
+{
+    InputBindings b = *this;
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!root.is_object())
+        return fail("expected an object");
+    if (root.contains("axes")) {
+        if (!root["axes"].is_object())
+            return fail("axes: expected an object");
+        for (auto& [name, a] : root["axes"].items()) {
+            Axis axis;
+            if (!a.is_object())
+                return fail("axes." + name + ": expected {\"positive\": [...], \"negative\": [...]}");
+            if (a.contains("positive") && !ReadKeyList(a["positive"], axis.positive, error, "axes." + name + ".positive"))
+                return false;
+            if (a.contains("negative") && !ReadKeyList(a["negative"], axis.negative, error, "axes." + name + ".negative"))
+                return false;
+            b.axes[name] = axis;
+        }
+    }
+    if (root.contains("buttons")) {
+        if (!root["buttons"].is_object())
+            return fail("buttons: expected an object");
+        for (auto& [name, keys] : root["buttons"].items()) {
+            std::vector<Key> list;
+            if (!ReadKeyList(keys, list, error, "buttons." + name))
+                return false;
+            b.buttons[name] = list;
+        }
+    }
+    if (root.contains("mouse")) {
+        const Json& m = root["mouse"];
+        if (!m.is_object())
+            return fail("mouse: expected an object");
+        if (m.contains("sensitivity")) {
+            if (!m["sensitivity"].is_number() || m["sensitivity"].get<float>() < 0)
+                return fail("mouse.sensitivity: expected a number >= 0");
+            b.mouseSensitivity = m["sensitivity"].get<float>();
+        }
+        if (m.contains("invertY")) {
+            if (!m["invertY"].is_boolean())
+                return fail("mouse.invertY: expected true or false");
+            b.invertY = m["invertY"].get<bool>();
+        }
+        if (m.contains("wheelScale")) {
+            if (!m["wheelScale"].is_number())
+                return fail("mouse.wheelScale: expected a number");
+            b.wheelScale = m["wheelScale"].get<float>();
+        }
+    }
+    *this = std::move(b);
+    return true;
+}
+
+// ---- the input layer ------------------------------------------------------------------------
+
+Input::Input() : bindings_(InputBindings::Defaults()) {}
+
+bool Input::GetMouseButton(int button) const
+{
+    switch (button) {
+    case 0:
+        return GetKey(Key::MouseLeft);
+    case 1:
+        return GetKey(Key::MouseRight);
+    case 2:
+        return GetKey(Key::MouseMiddle);
+    default:
+        return false;
+    }
+}
+
+bool Input::GetMouseButtonDown(int button) const
+{
+    switch (button) {
+    case 0:
+        return GetKeyDown(Key::MouseLeft);
+    case 1:
+        return GetKeyDown(Key::MouseRight);
+    case 2:
+        return GetKeyDown(Key::MouseMiddle);
+    default:
+        return false;
+    }
+}
+
+float Input::GetAxis(std::string_view name) const
+{
+    auto it = axes_.find(std::string(name));
+    return it == axes_.end() ? 0.0f : it->second;
+}
+
+bool Input::GetButton(std::string_view name) const
+{
+    auto it = bindings_.buttons.find(std::string(name));
+    if (it == bindings_.buttons.end())
+        return false;
+    for (Key k : it->second)
+        if (GetKey(k))
+            return true;
+    return false;
+}
+
+bool Input::GetButtonDown(std::string_view name) const
+{
+    auto it = bindings_.buttons.find(std::string(name));
+    if (it == bindings_.buttons.end())
+        return false;
+    bool now = false, before = false;
+    for (Key k : it->second) {
+        now = now || held_[Index(k)];
+        before = before || previous_[Index(k)];
+    }
+    return now && !before;
+}
+
+std::vector<Key> Input::HeldKeys() const
+{
+    std::vector<Key> out;
+    for (std::size_t i = 1; i < kKeys; ++i)
+        if (held_[i])
+            out.push_back(static_cast<Key>(i));
+    return out;
+}
+
+std::map<std::string, float> Input::ActiveAxes() const
+{
+    std::map<std::string, float> out;
+    for (auto& [name, v] : axes_)
+        if (v != 0)
+            out[name] = v;
+    return out;
+}
+
+void Input::SetCursorVisible(bool visible)
+{
+    if (cursorVisible_ == visible)
+        return;
+    cursorVisible_ = visible;
+    if (onCursorChanged)
+        onCursorChanged(cursorVisible_, cursorLocked_);
+}
+
+void Input::SetCursorLocked(bool locked)
+{
+    if (cursorLocked_ == locked)
+        return;
+    cursorLocked_ = locked;
+    if (onCursorChanged)
+        onCursorChanged(cursorVisible_, cursorLocked_);
+}
+
+void Input::SetDeviceKey(Key key, bool down)
+{
+    if (key != Key::None && key != Key::Count)
+        device_[Index(key)] = down;
+}
+
+void Input::SetDeviceAxis(const std::string& axis, float value)
+{
+    if (value == 0)
+        deviceAxes_.erase(axis);
+    else
+        deviceAxes_[axis] = value;
+}
+
+void Input::SetVirtualKey(Key key, bool held)
+{
+    if (key != Key::None && key != Key::Count)
+        virtual_[Index(key)] = held;
+}
+
+void Input::SetVirtualAxis(const std::string& axis, float value)
+{
+    if (value == 0)
+        virtualAxes_.erase(axis);
+    else
+        virtualAxes_[axis] = value;
+}
+
+void Input::SetTouches(std::vector<Touch> touches)
+{
+    if (!touches.empty())
+        touchMode_ = true;
+    touches_ = std::move(touches);
+}
+
+void Input::ReleaseAll()
+{
+    device_.fill(false);
+    virtual_.fill(false);
+    deviceAxes_.clear();
+    virtualAxes_.clear();
+}
+
+float Input::KeyAxis(const InputBindings::Axis& a) const
+{
+    float v = 0;
+    for (Key k : a.positive)
+        if (held_[Index(k)]) {
+            v += 1;
+            break;
+        }
+    for (Key k : a.negative)
+        if (held_[Index(k)]) {
+            v -= 1;
+            break;
+        }
+    return v;
+}
+
+void Input::NewFrame(std::uint64_t frame)
+{
+    previous_ = held_;
+    axes_.clear();
+
+    if (script_) {
+        InputScript::Frame f = script_->At(frame);
+        held_.fill(false);
+        for (Key k : f.held)
+            held_[Index(k)] = true;
+        for (auto& [name, axis] : bindings_.axes)
+            axes_[name] = KeyAxis(axis);
+        for (auto& [name, v] : f.axes)
+            axes_[name] = v;
+    } else {
+        for (std::size_t i = 0; i < kKeys; ++i)
+            held_[i] = device_[i] || virtual_[i];
+        for (auto& [name, axis] : bindings_.axes) {
+            float v = KeyAxis(axis);
+            if (auto d = deviceAxes_.find(name); d != deviceAxes_.end())
+                v += d->second;
+            if (auto d = virtualAxes_.find(name); d != virtualAxes_.end())
+                v += d->second;
+            axes_[name] = std::clamp(v, -1.0f, 1.0f);
+        }
+        float sign = bindings_.invertY ? -1.0f : 1.0f;
+        float mx = pointerDelta_.x * bindings_.mouseSensitivity + virtualLook_.x;
+        float my = -pointerDelta_.y * bindings_.mouseSensitivity * sign + virtualLook_.y;
+        if (auto d = deviceAxes_.find("Mouse X"); d != deviceAxes_.end())
+            mx += d->second;
+        if (auto d = deviceAxes_.find("Mouse Y"); d != deviceAxes_.end())
+            my += d->second;
+        axes_["Mouse X"] = mx;
+        axes_["Mouse Y"] = my;
+        axes_["Mouse ScrollWheel"] = wheel_ * bindings_.wheelScale;
+    }
+    pointerDelta_ = Vec2(0);
+    virtualLook_ = Vec2(0);
+    wheel_ = 0;
+
+    if (recorder_) {
+        std::map<std::string, float> recorded;
+        for (auto& [name, v] : axes_) {
+            if (v == 0)
+                continue;
+            auto b = bindings_.axes.find(name);
+            if (b != bindings_.axes.end() && std::abs(KeyAxis(b->second) - v) < 1e-6f)
+                continue; // follows from the keys held, which are recorded already
+            recorded[name] = v;
+        }
+        recorder_->Record(frame, HeldKeys(), recorded);
+    }
+}
+
+} // namespace fs

@@ -1,0 +1,215 @@
+#pragma once
+/// The input layer: keys and buttons held or gone down this frame, named axes and buttons,
+/// the pointer, touches, and the cursor.
+///
+/// Sources feed it (the platform's keyboard, mouse and gamepad; on-screen touch controls;
+/// recorded input) and once a frame NewFrame() turns what they hold into this frame's state.
+/// Axes: "Horizontal" and "Vertical" (keys, sticks; -1..1), "Mouse X" and "Mouse Y" (pointer
+/// motion x sensitivity; up is positive), "Mouse ScrollWheel" (notches x 0.1). Button "Jump".
+
+#include "engine/core/JsonDocument.h"
+#include "engine/core/Math.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs {
+
+enum class Key : std::uint8_t {
+    None,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    Space, LeftShift, RightShift, LeftControl, RightControl, LeftAlt, Escape, Enter, Tab, Backspace,
+    Up, Down, Left, Right,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    MouseLeft, MouseRight, MouseMiddle,
+    Count
+};
+
+/// The control's name in bindings and input files: "A".."Z", "0".."9", "Space", "LeftShift",
+/// "Escape", "Enter", "Tab", "Up", "Down", "Left", "Right", "MouseLeft", "MouseRight",
+/// "MouseMiddle", "F1".."F12", ...
+const char* KeyName(Key key);
+std::optional<Key> KeyFromName(std::string_view name);
+
+enum class TouchPhase { Began, Moved, Stationary, Ended };
+
+struct Touch
+{
+    int id = 0;
+    /// Pixels from the top-left of the window.
+    Vec2 position{0};
+    Vec2 delta{0};
+    TouchPhase phase = TouchPhase::Began;
+};
+
+/// Recorded or hand-written input, frame by frame:
+/// {"frames": [{"from": 0, "to": 59, "hold": ["W", "LeftShift"], "axes": {"Mouse X": 1.5}},
+///             {"at": 60, "press": ["E"]}]}
+/// `hold` keeps controls held over an inclusive range, `press` holds them for one frame,
+/// `axes` sets axis values over the range. Frame 0 is the first frame of the run.
+class InputScript
+{
+public:
+    struct Frame
+    {
+        std::vector<Key> held;
+        std::map<std::string, float> axes;
+    };
+
+    /// Reads a script; false with a message naming the entry when it is malformed.
+    bool Parse(const Json& root, std::string* error);
+    bool LoadFile(const std::string& path, std::string* error);
+    /// What the script holds at `frame` (empty past its end).
+    Frame At(std::uint64_t frame) const;
+    std::uint64_t LastFrame() const { return last_; }
+
+private:
+    struct Entry
+    {
+        std::uint64_t from = 0, to = 0;
+        std::vector<Key> keys;
+        std::map<std::string, float> axes;
+    };
+    std::vector<Entry> entries_;
+    std::uint64_t last_ = 0;
+};
+
+/// Writes what was held frame by frame in the script form above, merging runs of identical frames.
+class InputRecorder
+{
+public:
+    void Record(std::uint64_t frame, const std::vector<Key>& held, const std::map<std::string, float>& axes);
+    Json ToJson() const;
+    bool Save(const std::string& path, std::string* error) const;
+
+private:
+    struct Run
+    {
+        std::uint64_t from = 0, to = 0;
+        std::vector<Key> held;
+        std::map<std::string, float> axes;
+    };
+    std::vector<Run> runs_;
+};
+
+struct InputBindings
+{
+    struct Axis
+    {
+        std::vector<Key> positive;
+        std::vector<Key> negative;
+    };
+    std::map<std::string, Axis> axes;
+    std::map<std::string, std::vector<Key>> buttons;
+    /// Degrees of turn per pixel of pointer motion.
+    float mouseSensitivity = 0.15f;
+    bool invertY = false;
+    /// Axis value per wheel notch.
+    float wheelScale = 0.1f;
+
+    static InputBindings Defaults();
+    /// Reads bindings over the defaults; false with a message when malformed (defaults kept).
+    bool Parse(const Json& root, std::string* error);
+};
+
+class Input
+{
+public:
+    Input();
+
+    // ---- this frame's state ----
+    bool GetKey(Key key) const { return held_[Index(key)]; }
+    bool GetKeyDown(Key key) const { return held_[Index(key)] && !previous_[Index(key)]; }
+    bool GetKeyUp(Key key) const { return !held_[Index(key)] && previous_[Index(key)]; }
+    /// 0 left, 1 right, 2 middle.
+    bool GetMouseButton(int button) const;
+    bool GetMouseButtonDown(int button) const;
+    float GetAxis(std::string_view name) const;
+    bool GetButton(std::string_view name) const;
+    bool GetButtonDown(std::string_view name) const;
+    Vec2 MousePosition() const { return mousePosition_; }
+    const std::vector<Touch>& Touches() const { return touches_; }
+    /// True when a touch was seen more recently than the keyboard or mouse.
+    bool TouchMode() const { return touchMode_; }
+
+    /// Every control held this frame, and every axis that is not 0 (for recording and dumps).
+    std::vector<Key> HeldKeys() const;
+    std::map<std::string, float> ActiveAxes() const;
+
+    // ---- cursor ----
+    void SetCursorVisible(bool visible);
+    bool CursorVisible() const { return cursorVisible_; }
+    void SetCursorLocked(bool locked);
+    bool CursorLocked() const { return cursorLocked_; }
+    /// Told whenever visibility or lock changes (the platform applies it).
+    std::function<void(bool visible, bool locked)> onCursorChanged;
+
+    // ---- sources ----
+    /// Keyboard, mouse and gamepad as the platform sees them.
+    void SetDeviceKey(Key key, bool down);
+    void AddPointerDelta(Vec2 pixels) { pointerDelta_ += pixels; }
+    void AddWheel(float notches) { wheel_ += notches; }
+    void SetMousePosition(Vec2 pixels) { mousePosition_ = pixels; }
+    /// A stick's value for an axis (-1..1), kept until changed.
+    void SetDeviceAxis(const std::string& axis, float value);
+    void SetTouches(std::vector<Touch> touches);
+    void NoteKeyboardOrMouseUsed() { touchMode_ = false; }
+
+    /// On-screen controls: keys they hold and axis values they give, kept until changed.
+    void SetVirtualKey(Key key, bool held);
+    void SetVirtualAxis(const std::string& axis, float value);
+    /// Look deltas from a touch area, added to the pointer axes this frame (degrees).
+    void AddVirtualLook(Vec2 degrees) { virtualLook_ += degrees; }
+
+    /// Plays a script back: while set, device input is ignored.
+    void SetScript(std::shared_ptr<const InputScript> script) { script_ = std::move(script); }
+    bool HasScript() const { return script_ != nullptr; }
+    /// Records every frame's state into `recorder` (not owned; null to stop).
+    void SetRecorder(InputRecorder* recorder) { recorder_ = recorder; }
+
+    void SetBindings(InputBindings bindings) { bindings_ = std::move(bindings); }
+    const InputBindings& Bindings() const { return bindings_; }
+
+    /// Turns what the sources hold into frame `frame`'s state. Called by the engine at step 1.
+    void NewFrame(std::uint64_t frame);
+
+    /// Tests: hold or release a control directly (as a device would).
+    void Hold(Key key) { SetDeviceKey(key, true); }
+    void Release(Key key) { SetDeviceKey(key, false); }
+    void ReleaseAll();
+
+private:
+    static std::size_t Index(Key k) { return static_cast<std::size_t>(k); }
+    float KeyAxis(const InputBindings::Axis& a) const;
+
+    static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
+    std::array<bool, kKeys> device_{};
+    std::array<bool, kKeys> virtual_{};
+    std::array<bool, kKeys> held_{};
+    std::array<bool, kKeys> previous_{};
+    std::map<std::string, float> deviceAxes_;
+    std::map<std::string, float> virtualAxes_;
+    std::map<std::string, float> axes_;
+    std::map<std::string, float> scriptAxes_;
+    Vec2 pointerDelta_{0};
+    Vec2 virtualLook_{0};
+    float wheel_ = 0;
+    Vec2 mousePosition_{0};
+    std::vector<Touch> touches_;
+    bool touchMode_ = false;
+    bool cursorVisible_ = true;
+    bool cursorLocked_ = false;
+    InputBindings bindings_;
+    std::shared_ptr<const InputScript> script_;
+    InputRecorder* recorder_ = nullptr;
+};
+
+} // namespace fs
