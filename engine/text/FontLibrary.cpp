@@ -1,0 +1,439 @@
+#include "engine/text/FontLibrary.h"
+
+#include "engine/core/Log.h"
+#include "engine/text/Text.h"
+
+#include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
+#include FT_SYNTHESIS_H
+#include FT_OUTLINE_H
+#include FT_SIZES_H
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <strings.h>
+
+namespace fs::text {
+
+namespace {
+
+// Light hinting keeps the font's shapes but snaps heights and advances to whole pixels, so
+// glyphs stay crisp at small UI sizes and shaping and rasterising agree on every advance.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT;
+
+// Keeps one per-character table from growing without bound on hostile text.
+constexpr std::size_t kMaxCachedChars = 1 << 16;
+
+constexpr int kMaxGlyphImage = 2048;
+
+bool SameName(const char* a, const char* b)
+{
+    return a && b && strcasecmp(a, b) == 0;
+}
+
+bool PatternHasFamily(FcPattern* pattern, const std::string& family)
+{
+    FcChar8* value = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i)
+        if (SameName(reinterpret_cast<const char*>(value), family.c_str()))
+            return true;
+    return false;
+}
+
+std::string FirstFamily(FcPattern* pattern)
+{
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(pattern, FC_FAMILY, 0, &value) == FcResultMatch && value)
+        return reinterpret_cast<const char*>(value);
+    return {};
+}
+
+// fontconfig's best match for `pattern` after the usual substitutions; the caller destroys it.
+FcPattern* Match(FcConfig* fc, FcPattern* pattern)
+{
+    FcConfigSubstitute(fc, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    return FcFontMatch(fc, pattern, &result);
+}
+
+bool MatchFile(FcPattern* match, std::string& file, int& index)
+{
+    FcChar8* path = nullptr;
+    if (!match || FcPatternGetString(match, FC_FILE, 0, &path) != FcResultMatch || !path)
+        return false;
+    file = reinterpret_cast<const char*>(path);
+    index = 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    return true;
+}
+
+std::string FreeTypeError(FT_Error error)
+{
+    const char* text = FT_Error_String(error);
+    return text ? text : "FreeType error " + std::to_string(error);
+}
+
+} // namespace
+
+FontLibrary::~FontLibrary()
+{
+    for (auto& face : faces) {
+        for (auto& [px, sized] : face->sizes) {
+            hb_font_destroy(sized->hbFont);
+            FT_Done_Size(sized->size);
+        }
+        FT_Done_Face(face->ft);
+    }
+    faces.clear();
+    if (ft)
+        FT_Done_FreeType(ft);
+    if (fc)
+        FcConfigDestroy(fc);
+}
+
+bool FontLibrary::Init(int faceLimit, bool useSystemFallback, std::string* error)
+{
+    maxFaces = std::clamp(faceLimit, 1, 256);
+    systemFallback = useSystemFallback;
+    if (FT_Error e = FT_Init_FreeType(&ft)) {
+        ft = nullptr;
+        if (error)
+            *error = "text: cannot start FreeType: " + FreeTypeError(e);
+        return false;
+    }
+    fc = FcInitLoadConfigAndFonts();
+    if (!fc) {
+        if (error)
+            *error = "text: cannot load the fontconfig configuration";
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> FontLibrary::LoadFileFace(const std::string& file, int index, std::string* error)
+{
+    for (int i = 0; i < FaceCount(); ++i)
+        if (faces[i]->memory.empty() && faces[i]->file == file && faces[i]->index == index)
+            return i;
+    if (FaceCount() >= maxFaces) {
+        if (!warnedFaceLimit)
+            Log::Warning("text: " + std::to_string(maxFaces) + " font faces loaded, no more are added");
+        warnedFaceLimit = true;
+        if (error)
+            *error = "text: too many font faces";
+        return std::nullopt;
+    }
+    auto face = std::make_unique<Face>();
+    if (FT_Error e = FT_New_Face(ft, file.c_str(), index, &face->ft)) {
+        if (error)
+            *error = "text: cannot load font '" + file + "': " + FreeTypeError(e);
+        return std::nullopt;
+    }
+    if (!face->ft->charmap && FT_Select_Charmap(face->ft, FT_ENCODING_UNICODE) != 0) {
+        FT_Done_Face(face->ft);
+        if (error)
+            *error = "text: font '" + file + "' has no Unicode character map";
+        return std::nullopt;
+    }
+    face->file = file;
+    face->index = index;
+    face->family = face->ft->family_name ? face->ft->family_name : "";
+    faces.push_back(std::move(face));
+    return FaceCount() - 1;
+}
+
+std::optional<int> FontLibrary::AddSystemFamily(std::string_view family, std::string* error)
+{
+    const std::string wanted(family);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(wanted.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPattern* match = Match(fc, pattern);
+    FcPatternDestroy(pattern);
+    std::string file;
+    int index = 0;
+    if (!MatchFile(match, file, index)) {
+        if (match)
+            FcPatternDestroy(match);
+        if (error)
+            *error = "text: fontconfig finds no font at all for '" + wanted + "'";
+        return std::nullopt;
+    }
+    if (!PatternHasFamily(match, wanted))
+        Log::Warning("text: font family '" + wanted + "' is not installed, using '" + FirstFamily(match) +
+                     "'");
+    FcPatternDestroy(match);
+    auto face = LoadFileFace(file, index, error);
+    if (!face)
+        return std::nullopt;
+    chains.push_back(*face);
+    return ChainCount() - 1;
+}
+
+std::optional<int> FontLibrary::AddMemoryFont(std::vector<std::uint8_t> bytes, const std::string& name,
+                                              std::string* error)
+{
+    if (FaceCount() >= maxFaces) {
+        if (error)
+            *error = "text: too many font faces";
+        return std::nullopt;
+    }
+    auto face = std::make_unique<Face>();
+    face->memory = std::move(bytes);
+    if (face->memory.empty()) {
+        if (error)
+            *error = "text: font '" + name + "' is empty";
+        return std::nullopt;
+    }
+    if (FT_Error e = FT_New_Memory_Face(ft, face->memory.data(), static_cast<FT_Long>(face->memory.size()), 0,
+                                        &face->ft)) {
+        if (error)
+            *error = "text: cannot read font '" + name + "': " + FreeTypeError(e);
+        return std::nullopt;
+    }
+    if ((!face->ft->charmap && FT_Select_Charmap(face->ft, FT_ENCODING_UNICODE) != 0) ||
+        face->ft->num_glyphs <= 0) {
+        FT_Done_Face(face->ft);
+        if (error)
+            *error = "text: font '" + name + "' has no Unicode character map or no glyphs";
+        return std::nullopt;
+    }
+    face->file = name;
+    face->family = face->ft->family_name ? face->ft->family_name : "";
+    face->boldVariant = -1; // a font file brings no bold face of its own: embolden it
+    faces.push_back(std::move(face));
+    chains.push_back(FaceCount() - 1);
+    return ChainCount() - 1;
+}
+
+std::string FontLibrary::FaceName(int face) const
+{
+    if (face < 0 || face >= FaceCount())
+        return {};
+    const FT_Face f = faces[face]->ft;
+    std::string name = f->family_name ? f->family_name : faces[face]->file;
+    if (f->style_name)
+        name += std::string(" ") + f->style_name;
+    return name;
+}
+
+bool FontLibrary::HasChar(int face, char32_t cp) const
+{
+    return FT_Get_Char_Index(faces[face]->ft, cp) != 0;
+}
+
+int FontLibrary::FindFace(int chain, char32_t cp)
+{
+    assert(chain >= 0 && chain < ChainCount() && "text: unknown font chain");
+    const std::uint64_t key = (static_cast<std::uint64_t>(chain) << 32) | cp;
+    if (auto it = faceOfChar.find(key); it != faceOfChar.end())
+        return it->second;
+    int found = -1;
+    if (HasChar(chains[chain], cp)) {
+        found = chains[chain];
+    } else {
+        for (int f : fallbacks) {
+            if (HasChar(f, cp)) {
+                found = f;
+                break;
+            }
+        }
+    }
+    if (found < 0 && systemFallback && queried.size() < kMaxCachedChars && !queried.count(cp)) {
+        queried[cp] = true;
+        if (auto f = QueryFallback(cp))
+            found = *f;
+    }
+    if (faceOfChar.size() >= kMaxCachedChars)
+        faceOfChar.clear();
+    faceOfChar[key] = found;
+    return found;
+}
+
+std::optional<int> FontLibrary::QueryFallback(char32_t cp)
+{
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* charset = FcCharSetCreate();
+    FcCharSetAddChar(charset, cp);
+    FcPatternAddCharSet(pattern, FC_CHARSET, charset);
+    FcCharSetDestroy(charset);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPattern* match = Match(fc, pattern);
+    FcPatternDestroy(pattern);
+    std::optional<int> result;
+    FcCharSet* has = nullptr;
+    std::string file;
+    int index = 0;
+    if (match && FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+        FcCharSetHasChar(has, cp) && MatchFile(match, file, index)) {
+        std::string error;
+        result = LoadFileFace(file, index, &error);
+        if (result && !HasChar(*result, cp))
+            result.reset();
+        if (result && std::find(fallbacks.begin(), fallbacks.end(), *result) == fallbacks.end())
+            fallbacks.push_back(*result);
+    }
+    if (match)
+        FcPatternDestroy(match);
+    return result;
+}
+
+int FontLibrary::FindBoldVariant(int face)
+{
+    Face& f = *faces[face];
+    if (f.boldVariant != -2)
+        return f.boldVariant;
+    f.boldVariant = -1;
+    if ((f.ft->style_flags & FT_STYLE_FLAG_BOLD) || f.family.empty())
+        return -1;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(f.family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPattern* match = Match(fc, pattern);
+    FcPatternDestroy(pattern);
+    std::string file;
+    int index = 0;
+    int weight = 0;
+    if (match && MatchFile(match, file, index) && PatternHasFamily(match, f.family) &&
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch && weight >= FC_WEIGHT_DEMIBOLD &&
+        !(file == f.file && index == f.index)) {
+        std::string error;
+        if (auto bold = LoadFileFace(file, index, &error)) {
+            faces[*bold]->boldVariant = -1;
+            f.boldVariant = *bold;
+        }
+    }
+    if (match)
+        FcPatternDestroy(match);
+    return f.boldVariant;
+}
+
+FaceChoice FontLibrary::Bold(int face, char32_t cp)
+{
+    if (faces[face]->ft->style_flags & FT_STYLE_FLAG_BOLD)
+        return {face, false};
+    const int bold = FindBoldVariant(face);
+    if (bold >= 0 && HasChar(bold, cp))
+        return {bold, false};
+    return {face, true};
+}
+
+const SizedFace* FontLibrary::Sized(int face, int pixelSize)
+{
+    Face& f = *faces[face];
+    auto& slot = f.sizes[pixelSize];
+    if (slot)
+        return slot.get();
+    auto sized = std::make_unique<SizedFace>();
+    if (FT_New_Size(f.ft, &sized->size) != 0) {
+        f.sizes.erase(pixelSize);
+        return nullptr;
+    }
+    FT_Activate_Size(sized->size);
+    FT_Error e = 0;
+    if (FT_IS_SCALABLE(f.ft)) {
+        e = FT_Set_Pixel_Sizes(f.ft, 0, static_cast<FT_UInt>(pixelSize));
+    } else if (f.ft->num_fixed_sizes > 0) {
+        // A bitmap font has a few sizes of its own: take the nearest.
+        int best = 0;
+        for (int i = 1; i < f.ft->num_fixed_sizes; ++i)
+            if (std::abs(f.ft->available_sizes[i].height - pixelSize) <
+                std::abs(f.ft->available_sizes[best].height - pixelSize))
+                best = i;
+        e = FT_Select_Size(f.ft, best);
+    } else {
+        e = FT_Err_Invalid_Pixel_Size;
+    }
+    if (e != 0) {
+        Log::Warning("text: font '" + FaceName(face) + "' cannot be sized to " + std::to_string(pixelSize) +
+                     " px: " + FreeTypeError(e));
+        FT_Done_Size(sized->size);
+        f.sizes.erase(pixelSize);
+        return nullptr;
+    }
+    const FT_Size_Metrics& m = f.ft->size->metrics;
+    sized->pixelSize = pixelSize;
+    sized->ascender = static_cast<float>(m.ascender) / 64.0f;
+    sized->descender = static_cast<float>(-m.descender) / 64.0f;
+    sized->lineHeight = static_cast<float>(m.height) / 64.0f;
+    if (sized->ascender <= 0 || sized->lineHeight <= 0) {
+        // Some bitmap fonts leave the metrics empty.
+        sized->ascender = std::round(pixelSize * 0.8f);
+        sized->descender = pixelSize - sized->ascender;
+        sized->lineHeight = static_cast<float>(pixelSize);
+    }
+    if (FT_IS_SCALABLE(f.ft))
+        sized->emboldenAdvance = static_cast<float>(FT_MulFix(f.ft->units_per_EM, m.y_scale) / 24) /
+                                 64.0f; // as FT_GlyphSlot_Embolden
+    else
+        sized->emboldenAdvance = 1;
+    sized->hbFont = hb_ft_font_create_referenced(f.ft);
+    hb_ft_font_set_load_flags(sized->hbFont, kLoadFlags);
+    slot = std::move(sized);
+    return slot.get();
+}
+
+void FontLibrary::Activate(const SizedFace& sized) const
+{
+    FT_Activate_Size(sized.size);
+}
+
+bool FontLibrary::Rasterize(int face, const SizedFace& sized, std::uint32_t glyphId, bool syntheticBold,
+                            GlyphBitmap& out) const
+{
+    out = GlyphBitmap{};
+    const FT_Face f = faces[face]->ft;
+    Activate(sized);
+    if (FT_Load_Glyph(f, glyphId, kLoadFlags) != 0)
+        return false;
+    if (syntheticBold)
+        FT_GlyphSlot_Embolden(f->glyph);
+    if (f->glyph->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        return false;
+    const FT_Bitmap& bitmap = f->glyph->bitmap;
+    if (bitmap.width > static_cast<unsigned>(kMaxGlyphImage) ||
+        bitmap.rows > static_cast<unsigned>(kMaxGlyphImage))
+        return false;
+    out.width = static_cast<int>(bitmap.width);
+    out.height = static_cast<int>(bitmap.rows);
+    out.left = f->glyph->bitmap_left;
+    out.top = f->glyph->bitmap_top;
+    out.coverage.assign(static_cast<std::size_t>(out.width) * out.height, 0);
+    for (int y = 0; y < out.height; ++y) {
+        // FreeType rows may run bottom-up (negative pitch).
+        const unsigned char* row =
+            bitmap.pitch >= 0
+                ? bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch
+                : bitmap.buffer + static_cast<std::ptrdiff_t>(out.height - 1 - y) * -bitmap.pitch;
+        std::uint8_t* dst = out.coverage.data() + static_cast<std::size_t>(y) * out.width;
+        for (int x = 0; x < out.width; ++x) {
+            switch (bitmap.pixel_mode) {
+            case FT_PIXEL_MODE_GRAY:
+                dst[x] =
+                    bitmap.num_grays == 256
+                        ? row[x]
+                        : static_cast<std::uint8_t>(row[x] * 255 / std::max<int>(1, bitmap.num_grays - 1));
+                break;
+            case FT_PIXEL_MODE_MONO:
+                dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+                break;
+            case FT_PIXEL_MODE_BGRA:
+                dst[x] = row[x * 4 + 3];
+                break;
+            default:
+                dst[x] = 0;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace fs::text
