@@ -37,7 +37,8 @@ const std::vector<std::uint8_t>& Texture::Pixels() const
     return pixels_;
 }
 
-bool ReadJsonFile(const std::string& fullPath, const std::string& displayName, JsonDocument& doc, LoadErrors& errors)
+bool ReadJsonFile(const std::string& fullPath, const std::string& displayName, JsonDocument& doc,
+                  LoadErrors& errors)
 {
     auto bytes = Storage::ReadFile(fullPath, 32u << 20);
     if (!bytes) {
@@ -56,34 +57,38 @@ bool ReadJsonFile(const std::string& fullPath, const std::string& displayName, J
     return true;
 }
 
-AssetLibrary::AssetLibrary(std::string contentDir, Engine* engine) : contentDir_(std::move(contentDir)), engine_(engine)
+AssetLibrary::AssetLibrary(std::string contentDir, Engine* engine)
+    : contentDir_(std::move(contentDir)), engine_(engine)
 {
     while (contentDir_.size() > 1 && contentDir_.back() == '/')
         contentDir_.pop_back();
 
-    RegisterLoader(typeid(Texture), [](const std::string& assetPath, const std::string& fullPath, AssetLibrary&,
-                                       LoadErrors& errors) -> std::shared_ptr<Asset> {
-        int w = 0, h = 0, n = 0;
-        if (!stbi_info(fullPath.c_str(), &w, &h, &n)) {
-            errors.push_back({assetPath, 0, "", "", "not a picture this game can read (PNG expected)"});
-            return nullptr;
-        }
-        if (w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide) {
-            errors.push_back({assetPath, 0, "", "", "picture too large (at most 8192 x 8192)"});
-            return nullptr;
-        }
-        auto t = std::make_shared<Texture>();
-        t->width = w;
-        t->height = h;
-        t->filePath = fullPath;
-        return t;
-    });
-    RegisterLoader(typeid(AudioClip), [](const std::string&, const std::string& fullPath, AssetLibrary&,
-                                         LoadErrors&) -> std::shared_ptr<Asset> {
-        auto c = std::make_shared<AudioClip>();
-        c->filePath = fullPath;
-        return c;
-    });
+    RegisterLoader(
+        typeid(Texture),
+        [](const std::string& assetPath, const std::string& fullPath, AssetLibrary&,
+           LoadErrors& errors) -> std::shared_ptr<Asset> {
+            int w = 0, h = 0, n = 0;
+            if (!stbi_info(fullPath.c_str(), &w, &h, &n)) {
+                errors.push_back({assetPath, 0, "", "", "not a picture this game can read (PNG expected)"});
+                return nullptr;
+            }
+            if (w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide) {
+                errors.push_back({assetPath, 0, "", "", "picture too large (at most 8192 x 8192)"});
+                return nullptr;
+            }
+            auto t = std::make_shared<Texture>();
+            t->width = w;
+            t->height = h;
+            t->filePath = fullPath;
+            return t;
+        });
+    RegisterLoader(typeid(AudioClip),
+                   [](const std::string&, const std::string& fullPath, AssetLibrary&,
+                      LoadErrors&) -> std::shared_ptr<Asset> {
+                       auto c = std::make_shared<AudioClip>();
+                       c->filePath = fullPath;
+                       return c;
+                   });
 }
 
 AssetLibrary::~AssetLibrary() = default;
@@ -103,7 +108,8 @@ std::string AssetLibrary::Resolve(const std::string& assetPath, std::string* why
     std::size_t start = 0;
     while (start <= assetPath.size()) {
         std::size_t slash = assetPath.find('/', start);
-        std::string part = assetPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::string part =
+            assetPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (part.empty() || part == "." || part == "..")
             return fail("asset path leads outside the content folder");
         if (slash == std::string::npos)
@@ -113,7 +119,8 @@ std::string AssetLibrary::Resolve(const std::string& assetPath, std::string* why
     // Symbolic links must not lead out either.
     std::error_code ec;
     std::filesystem::path root = std::filesystem::weakly_canonical(contentDir_, ec);
-    std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::path(contentDir_) / assetPath, ec);
+    std::filesystem::path full =
+        std::filesystem::weakly_canonical(std::filesystem::path(contentDir_) / assetPath, ec);
     if (ec)
         return fail("asset path cannot be resolved");
     auto r = root.native(), f = full.native();
@@ -137,8 +144,8 @@ bool AssetLibrary::ReadJson(const std::string& assetPath, JsonDocument& doc, Loa
     return ReadJsonFile(full, assetPath, doc, errors);
 }
 
-std::shared_ptr<Asset> AssetLibrary::Load(std::type_index kind, const std::string& assetPath, LoadErrors& errors,
-                                          const TypeInfoBase* described)
+std::shared_ptr<Asset> AssetLibrary::Load(std::type_index kind, const std::string& assetPath,
+                                          LoadErrors& errors, const TypeInfoBase* described)
 {
     auto key = std::make_pair(kind, assetPath);
     if (auto it = cache_.find(key); it != cache_.end())
@@ -207,10 +214,11 @@ const AssetLibrary::SpriteFolder& AssetLibrary::Folder(const std::string& folder
         JsonDocument doc;
         if (ReadJsonFile(full, metaPath, doc, errors)) {
             const Json& r = doc.Root();
-            if (r.contains("pixelsPerUnit") && r["pixelsPerUnit"].is_number() && r["pixelsPerUnit"].get<float>() > 0)
+            if (r.contains("pixelsPerUnit") && r["pixelsPerUnit"].is_number() &&
+                r["pixelsPerUnit"].get<float>() > 0)
                 f.pixelsPerUnit = r["pixelsPerUnit"].get<float>();
-            if (r.contains("pivot") && r["pivot"].is_array() && r["pivot"].size() == 2 && r["pivot"][0].is_number() &&
-                r["pivot"][1].is_number())
+            if (r.contains("pivot") && r["pivot"].is_array() && r["pivot"].size() == 2 &&
+                r["pivot"][0].is_number() && r["pivot"][1].is_number())
                 f.pivot = Vec2(r["pivot"][0].get<float>(), r["pivot"][1].get<float>());
             if (r.contains("sprites") && r["sprites"].is_object())
                 f.sprites = r["sprites"];
@@ -248,7 +256,8 @@ std::shared_ptr<Asset> AssetLibrary::LoadSprite(const std::string& assetPath, Lo
     const Json* entry = f.sprites.contains(name) ? &f.sprites[name] : nullptr;
     if (entry && entry->is_object()) {
         const Json& e = *entry;
-        if (e.contains("pixelsPerUnit") && e["pixelsPerUnit"].is_number() && e["pixelsPerUnit"].get<float>() > 0)
+        if (e.contains("pixelsPerUnit") && e["pixelsPerUnit"].is_number() &&
+            e["pixelsPerUnit"].get<float>() > 0)
             sprite->pixelsPerUnit = e["pixelsPerUnit"].get<float>();
         if (e.contains("pivot") && e["pivot"].is_array() && e["pivot"].size() == 2)
             sprite->pivot = Vec2(e["pivot"][0].get<float>(), e["pivot"][1].get<float>());
@@ -258,7 +267,8 @@ std::shared_ptr<Asset> AssetLibrary::LoadSprite(const std::string& assetPath, Lo
         if (entry && entry->contains("slices") && (*entry)["slices"].contains(slice))
             r = &(*entry)["slices"][slice];
         if (!r || !r->is_array() || r->size() != 4) {
-            errors.push_back({assetPath, 0, "", "", "no slice \"" + slice + "\" in " + folder + "/sprites.json"});
+            errors.push_back(
+                {assetPath, 0, "", "", "no slice \"" + slice + "\" in " + folder + "/sprites.json"});
             return nullptr;
         }
         Vec4 rect((*r)[0].get<float>(), (*r)[1].get<float>(), (*r)[2].get<float>(), (*r)[3].get<float>());

@@ -85,8 +85,8 @@ public:
 };
 
 /// Loads one kind of asset. `fullPath` is checked to lie inside the content folder.
-using AssetLoader = std::function<std::shared_ptr<Asset>(const std::string& assetPath, const std::string& fullPath,
-                                                         AssetLibrary& library, LoadErrors& errors)>;
+using AssetLoader = std::function<std::shared_ptr<Asset>(
+    const std::string& assetPath, const std::string& fullPath, AssetLibrary& library, LoadErrors& errors)>;
 
 class AssetLibrary
 {
@@ -106,8 +106,7 @@ public:
     std::shared_ptr<Asset> Load(std::type_index kind, const std::string& assetPath, LoadErrors& errors,
                                 const TypeInfoBase* described = nullptr);
 
-    template <class T>
-    std::shared_ptr<T> Load(const std::string& assetPath, LoadErrors* errors = nullptr)
+    template <class T> std::shared_ptr<T> Load(const std::string& assetPath, LoadErrors* errors = nullptr)
     {
         LoadErrors local;
         const TypeInfoBase* described = nullptr;
@@ -146,6 +145,7 @@ private:
 };
 
 /// Reads a JSON file from disk (size-capped) into a document. Errors name the file and line.
-bool ReadJsonFile(const std::string& fullPath, const std::string& displayName, JsonDocument& doc, LoadErrors& errors);
+bool ReadJsonFile(const std::string& fullPath, const std::string& displayName, JsonDocument& doc,
+                  LoadErrors& errors);
 
 } // namespace fs

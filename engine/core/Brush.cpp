@@ -87,7 +87,8 @@ void BoxTriangles(const BrushBox& box, std::vector<Vec3>& vertices, std::vector<
         {0, 2, 3, 1}, // -z
     };
     for (auto& f : faces) {
-        indices.insert(indices.end(), {base + f[0], base + f[1], base + f[2], base + f[0], base + f[2], base + f[3]});
+        indices.insert(indices.end(),
+                       {base + f[0], base + f[1], base + f[2], base + f[0], base + f[2], base + f[3]});
     }
 }
 
@@ -121,7 +122,8 @@ void MapGrid::Describe(TypeInfo<MapGrid>& t)
                 if (c.kind != "wall" && c.kind != "floor" && c.kind != "void")
                     ctx.Error("MapGrid.legend", "kind of \"" + c.symbol + "\" must be wall, floor or void");
                 if (c.kind != "void" && c.ceilingHeight <= c.floorHeight)
-                    ctx.Error("MapGrid.legend", "ceilingHeight of \"" + c.symbol + "\" must be above its floorHeight");
+                    ctx.Error("MapGrid.legend",
+                              "ceilingHeight of \"" + c.symbol + "\" must be above its floorHeight");
             }
         });
 }
@@ -211,7 +213,8 @@ void MapGrid::Expand(const std::function<GameObject*(const std::string&, GameObj
             } else {
                 addBox("Floor", lowest, cell.floorHeight, cell.floor, true);
                 if (cell.hasCeiling)
-                    addBox("Ceiling", cell.ceilingHeight, highest, cell.ceiling ? cell.ceiling : cell.floor, false);
+                    addBox("Ceiling", cell.ceilingHeight, highest, cell.ceiling ? cell.ceiling : cell.floor,
+                           false);
             }
         }
     }

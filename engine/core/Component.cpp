@@ -8,7 +8,10 @@
 
 namespace fs {
 
-Engine& Component::Context() const { return object_->Context(); }
+Engine& Component::Context() const
+{
+    return object_->Context();
+}
 
 Scene& Component::GetScene() const
 {
@@ -53,6 +56,9 @@ void Component::StopAllRoutines()
         object_->GetScene()->StopAllRoutines(*this);
 }
 
-float Component::DeltaTime() const { return Context().GetTime().deltaTime; }
+float Component::DeltaTime() const
+{
+    return Context().GetTime().deltaTime;
+}
 
 } // namespace fs

@@ -56,8 +56,7 @@ public:
     /// The type's field table (name, fields, operations).
     const TypeInfoBase& Type() const { return *type_; }
 
-    template <class T>
-    T* GetComponent() const;
+    template <class T> T* GetComponent() const;
 
     // ---- timed routines ----
     /// Runs `routine` at once up to its first wait, then once per frame as its waits end.
@@ -86,8 +85,7 @@ private:
 };
 
 /// Fills the engine-moment flags and the factory of T's field table.
-template <class T>
-void FillMoments(TypeInfo<T>& info)
+template <class T> void FillMoments(TypeInfo<T>& info)
 {
     if constexpr (std::is_base_of_v<Component, T>) {
         if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>)
@@ -109,8 +107,7 @@ void FillMoments(TypeInfo<T>& info)
     }
 }
 
-template <class T>
-TypeInfo<T>& TypeOf()
+template <class T> TypeInfo<T>& TypeOf()
 {
     static TypeInfo<T>* info = [] {
         auto* i = new TypeInfo<T>();

@@ -57,7 +57,7 @@ public:
     /// Loads an asset of the given kind; records an error and returns null when it cannot.
     /// `described` is the kind's field table when it is a data asset read field by field.
     std::shared_ptr<class Asset> LoadAsset(std::type_index kind, const std::string& assetPath,
-                                    const class TypeInfoBase* described = nullptr);
+                                           const class TypeInfoBase* described = nullptr);
 
     /// A layer number from a name or a number; -1 (with an error recorded) when unknown.
     int Layer(const Json& value);

@@ -17,7 +17,10 @@ Curve Curve::Linear(float t0, float v0, float t1, float v1)
     return Curve({{t0, v0, slope, slope, true}, {t1, v1, slope, slope, true}});
 }
 
-Curve Curve::Constant(float value) { return Curve({{0, value, 0, 0, true}}); }
+Curve Curve::Constant(float value)
+{
+    return Curve({{0, value, 0, 0, true}});
+}
 
 void Curve::FillTangents()
 {

@@ -43,16 +43,18 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
     layerNames_.assign(kLayerCount, "");
     layerNames_[0] = "Default";
 
-    assets_->RegisterLoader(typeid(Template), [this](const std::string& assetPath, const std::string& fullPath,
-                                                     AssetLibrary& library, LoadErrors& errors) -> std::shared_ptr<Asset> {
-        JsonDocument doc;
-        if (!ReadJsonFile(fullPath, assetPath, doc, errors))
-            return nullptr;
-        auto t = std::make_shared<Template>();
-        if (!SceneBuilder::BuildTemplate(*t, library, layerNames_, doc, assetPath, errors))
-            return nullptr;
-        return t;
-    });
+    assets_->RegisterLoader(
+        typeid(Template),
+        [this](const std::string& assetPath, const std::string& fullPath, AssetLibrary& library,
+               LoadErrors& errors) -> std::shared_ptr<Asset> {
+            JsonDocument doc;
+            if (!ReadJsonFile(fullPath, assetPath, doc, errors))
+                return nullptr;
+            auto t = std::make_shared<Template>();
+            if (!SceneBuilder::BuildTemplate(*t, library, layerNames_, doc, assetPath, errors))
+                return nullptr;
+            return t;
+        });
 }
 
 Engine::~Engine()
@@ -66,6 +68,7 @@ Engine::~Engine()
 
 void Engine::Frame(double realDeltaSeconds)
 {
+    time_.inFrame = true;
     // 1. input
     if (pollInput)
         pollInput(*this);
@@ -129,6 +132,7 @@ void Engine::Frame(double realDeltaSeconds)
     debug_.EndFrame(time_.realtimeSinceStartup);
 
     ++time_.frameCount;
+    time_.inFrame = false;
 }
 
 void Engine::NotifyApplicationQuit()
@@ -260,7 +264,10 @@ int Engine::SceneIndex(std::string_view nameOrNumber) const
     return -1;
 }
 
-void Engine::LoadScene(int index) { requestedScene_ = index; }
+void Engine::LoadScene(int index)
+{
+    requestedScene_ = index;
+}
 
 void Engine::LoadScene(std::string_view name)
 {
@@ -344,7 +351,8 @@ LoadErrors Engine::ValidateSceneFile(const std::string& filePath)
     std::error_code ec;
     auto content = std::filesystem::weakly_canonical(config_.contentDir, ec).native();
     auto full = std::filesystem::weakly_canonical(filePath, ec).native();
-    if (!ec && full.size() > content.size() && full.compare(0, content.size(), content) == 0 && full[content.size()] == '/')
+    if (!ec && full.size() > content.size() && full.compare(0, content.size(), content) == 0 &&
+        full[content.size()] == '/')
         display = full.substr(content.size() + 1);
     JsonDocument doc;
     if (!ReadJsonFile(filePath, display, doc, errors))
@@ -357,7 +365,8 @@ LoadErrors Engine::ValidateSceneFile(const std::string& filePath)
         return errors;
     }
     Scene sandbox(*this);
-    SceneBuilder::Result built = SceneBuilder::BuildScene(sandbox, *assets_, layerNames_, doc, display, errors);
+    SceneBuilder::Result built =
+        SceneBuilder::BuildScene(sandbox, *assets_, layerNames_, doc, display, errors);
     ValidateContext vctx;
     vctx.errors = &errors;
     vctx.file = display;

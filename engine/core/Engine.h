@@ -115,7 +115,8 @@ public:
     LoadErrors ValidateSceneFile(const std::string& filePath);
 
     /// Level-data checks run on every scene before it starts (and by --validate).
-    void AddSceneCheck(std::function<void(Scene&, const std::vector<GameObject*>& roots, ValidateContext&)> check)
+    void
+    AddSceneCheck(std::function<void(Scene&, const std::vector<GameObject*>& roots, ValidateContext&)> check)
     {
         sceneChecks_.push_back(std::move(check));
     }
@@ -127,22 +128,19 @@ public:
     void NotifyApplicationQuit();
 
     // ---- services ----
-    template <class T>
-    T* AddSubsystem(std::unique_ptr<T> s)
+    template <class T> T* AddSubsystem(std::unique_ptr<T> s)
     {
         T* raw = s.get();
         subsystemsByType_[typeid(T)] = raw;
         subsystems_.push_back(std::move(s));
         return raw;
     }
-    template <class T>
-    T* Get() const
+    template <class T> T* Get() const
     {
         auto it = subsystemsByType_.find(typeid(T));
         return it == subsystemsByType_.end() ? nullptr : static_cast<T*>(it->second);
     }
     const std::vector<std::unique_ptr<Subsystem>>& Subsystems() const { return subsystems_; }
-
 
 private:
     void DoLoad(int index);

@@ -2,8 +2,8 @@
 /// Event lists: calls bound in level data (target object, operation by name, optional argument)
 /// plus listeners added at run time, all invoked together, in order.
 
-#include "engine/core/Ref.h"
 #include "engine/core/MessageArg.h"
+#include "engine/core/Ref.h"
 
 #include <functional>
 #include <string>
@@ -29,7 +29,10 @@ public:
 
     /// Calls every bound operation, then every listener.
     void Invoke(const MessageArg& dynamicArg = {}) const;
-    void AddListener(std::function<void(const MessageArg&)> listener) { listeners_.push_back(std::move(listener)); }
+    void AddListener(std::function<void(const MessageArg&)> listener)
+    {
+        listeners_.push_back(std::move(listener));
+    }
     void RemoveAllListeners() { listeners_.clear(); }
     bool Empty() const { return calls.empty() && listeners_.empty(); }
 

@@ -38,7 +38,10 @@ MessageId::MessageId(std::string_view name)
     n.ids.emplace(std::string(name), id_);
 }
 
-const std::string& MessageId::Name() const { return Names().names[id_]; }
+const std::string& MessageId::Name() const
+{
+    return Names().names[id_];
+}
 
 GameObject* ArgObject(const MessageArg& arg)
 {
@@ -91,13 +94,14 @@ bool ReadContext::Error(const std::string& message)
     return false;
 }
 
-void ReadContext::DeferObject(const std::string& reference, std::function<bool(GameObject*, std::string*)> assign)
+void ReadContext::DeferObject(const std::string& reference,
+                              std::function<bool(GameObject*, std::string*)> assign)
 {
     deferred.push_back({reference, std::move(assign), Here("")});
 }
 
 std::shared_ptr<Asset> ReadContext::LoadAsset(std::type_index kind, const std::string& assetPath,
-                                             const TypeInfoBase* described)
+                                              const TypeInfoBase* described)
 {
     if (!assets) {
         Error("assets cannot be loaded here");
@@ -140,7 +144,10 @@ int ReadContext::Layer(const Json& value)
     return -1;
 }
 
-void ValidateContext::Error(const std::string& field, const std::string& message) { ErrorAt(object, field, message); }
+void ValidateContext::Error(const std::string& field, const std::string& message)
+{
+    ErrorAt(object, field, message);
+}
 
 void ValidateContext::ErrorAt(const GameObject* where, const std::string& field, const std::string& message)
 {
@@ -346,7 +353,8 @@ Json WriteComponentReference(const Component* c, WriteContext& ctx)
 }
 
 namespace {
-bool ReadArgument(const Json& j, MessageArg& out, ReadContext& ctx, std::function<void(GameObject*)>& objectSlot)
+bool ReadArgument(const Json& j, MessageArg& out, ReadContext& ctx,
+                  std::function<void(GameObject*)>& objectSlot)
 {
     if (j.is_null()) {
         out = std::monostate{};
@@ -420,25 +428,25 @@ bool FieldCodec<EventList>::Read(const Json& j, EventList& out, ReadContext& ctx
         // The operation itself is checked once the target is known.
         EventCall* callPtr = &call;
         std::string where = ctx.pointer;
-        ctx.DeferObject(c["target"].is_string() ? c["target"].get<std::string>() : "", [callPtr](GameObject* o,
-                                                                                               std::string* why) {
-            if (callPtr->method == "SetActive")
-                return true;
-            MessageId id(callPtr->method);
-            for (const auto& comp : o->Components()) {
-                if (!callPtr->component.empty() && comp->Type().name != callPtr->component)
-                    continue;
-                if (comp->Type().FindMethod(id))
-                    return true;
-                if (callPtr->method == "SetEnabled")
-                    return true;
-            }
-            if (why)
-                *why = "object \"" + o->Path() + "\" has no " +
-                       (callPtr->component.empty() ? "component" : callPtr->component) + " with an operation \"" +
-                       callPtr->method + "\"";
-            return false;
-        });
+        ctx.DeferObject(c["target"].is_string() ? c["target"].get<std::string>() : "",
+                        [callPtr](GameObject* o, std::string* why) {
+                            if (callPtr->method == "SetActive")
+                                return true;
+                            MessageId id(callPtr->method);
+                            for (const auto& comp : o->Components()) {
+                                if (!callPtr->component.empty() && comp->Type().name != callPtr->component)
+                                    continue;
+                                if (comp->Type().FindMethod(id))
+                                    return true;
+                                if (callPtr->method == "SetEnabled")
+                                    return true;
+                            }
+                            if (why)
+                                *why = "object \"" + o->Path() + "\" has no " +
+                                       (callPtr->component.empty() ? "component" : callPtr->component) +
+                                       " with an operation \"" + callPtr->method + "\"";
+                            return false;
+                        });
     }
     return ok;
 }

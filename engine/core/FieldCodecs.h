@@ -32,15 +32,18 @@ struct EnumEntry
 using EnumTable = std::vector<EnumEntry>;
 
 /// An enum described as
-///     inline const fs::EnumTable& DescribeEnum(AmmoType) { static const fs::EnumTable t{{"Bullet", 0}, ...}; return t; }
+///     inline const fs::EnumTable& DescribeEnum(AmmoType) { static const fs::EnumTable t{{"Bullet", 0}, ...};
+///     return t; }
 /// reads by name or by number and dumps by name.
 template <class E>
-concept DescribedEnum = std::is_enum_v<E> && requires(E e) {
-    { DescribeEnum(e) } -> std::convertible_to<const EnumTable&>;
+concept DescribedEnum = std::is_enum_v<E> && requires(E e)
+{
+    {
+        DescribeEnum(e)
+        } -> std::convertible_to<const EnumTable&>;
 };
 
-template <class E>
-std::string EnumName(E value)
+template <class E> std::string EnumName(E value)
 {
     if constexpr (DescribedEnum<E>) {
         for (const EnumEntry& e : DescribeEnum(E{}))
@@ -50,8 +53,7 @@ std::string EnumName(E value)
     return std::to_string(static_cast<long long>(value));
 }
 
-template <class E>
-std::optional<E> EnumFromName(const std::string& name)
+template <class E> std::optional<E> EnumFromName(const std::string& name)
 {
     if constexpr (DescribedEnum<E>) {
         for (const EnumEntry& e : DescribeEnum(E{}))
@@ -63,14 +65,12 @@ std::optional<E> EnumFromName(const std::string& name)
 
 // ---- plain values ---------------------------------------------------------------------------
 
-template <class T>
-struct PlainCopy
+template <class T> struct PlainCopy
 {
     static void Copy(T& dst, const T& src, CopyContext&) { dst = src; }
 };
 
-template <>
-struct FieldCodec<bool> : PlainCopy<bool>
+template <> struct FieldCodec<bool> : PlainCopy<bool>
 {
     static bool Read(const Json& j, bool& out, ReadContext& ctx)
     {
@@ -108,8 +108,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     static Json Write(T v, WriteContext&) { return v; }
 };
 
-template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> : PlainCopy<T>
+template <class T> struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> : PlainCopy<T>
 {
     static bool Read(const Json& j, T& out, ReadContext& ctx)
     {
@@ -121,8 +120,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> : PlainCopy<
     static Json Write(T v, WriteContext&) { return v; }
 };
 
-template <class E>
-struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : PlainCopy<E>
+template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : PlainCopy<E>
 {
     static bool Read(const Json& j, E& out, ReadContext& ctx)
     {
@@ -154,8 +152,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : PlainCopy<E>
     }
 };
 
-template <>
-struct FieldCodec<std::string> : PlainCopy<std::string>
+template <> struct FieldCodec<std::string> : PlainCopy<std::string>
 {
     static bool Read(const Json& j, std::string& out, ReadContext& ctx)
     {
@@ -169,54 +166,47 @@ struct FieldCodec<std::string> : PlainCopy<std::string>
 
 bool ReadFloats(const Json& j, float* out, int count, ReadContext& ctx);
 
-template <>
-struct FieldCodec<Vec2> : PlainCopy<Vec2>
+template <> struct FieldCodec<Vec2> : PlainCopy<Vec2>
 {
     static bool Read(const Json& j, Vec2& out, ReadContext& ctx) { return ReadFloats(j, &out.x, 2, ctx); }
     static Json Write(Vec2 v, WriteContext&) { return Json::array({v.x, v.y}); }
 };
 
-template <>
-struct FieldCodec<Vec3> : PlainCopy<Vec3>
+template <> struct FieldCodec<Vec3> : PlainCopy<Vec3>
 {
     static bool Read(const Json& j, Vec3& out, ReadContext& ctx) { return ReadFloats(j, &out.x, 3, ctx); }
     static Json Write(Vec3 v, WriteContext&) { return Json::array({v.x, v.y, v.z}); }
 };
 
-template <>
-struct FieldCodec<Vec4> : PlainCopy<Vec4>
+template <> struct FieldCodec<Vec4> : PlainCopy<Vec4>
 {
     static bool Read(const Json& j, Vec4& out, ReadContext& ctx) { return ReadFloats(j, &out.x, 4, ctx); }
     static Json Write(Vec4 v, WriteContext&) { return Json::array({v.x, v.y, v.z, v.w}); }
 };
 
 /// Rotations read as Euler degrees [pitch, yaw, roll] and dump as quaternions [x, y, z, w].
-template <>
-struct FieldCodec<Quat> : PlainCopy<Quat>
+template <> struct FieldCodec<Quat> : PlainCopy<Quat>
 {
     static bool Read(const Json& j, Quat& out, ReadContext& ctx);
     static Json Write(Quat q, WriteContext&) { return Json::array({q.x, q.y, q.z, q.w}); }
 };
 
 /// Colours read as [r, g, b] or [r, g, b, a] floats 0..1, or "#rrggbb" / "#rrggbbaa".
-template <>
-struct FieldCodec<Color> : PlainCopy<Color>
+template <> struct FieldCodec<Color> : PlainCopy<Color>
 {
     static bool Read(const Json& j, Color& out, ReadContext& ctx);
     static Json Write(Color c, WriteContext&) { return Json::array({c.r, c.g, c.b, c.a}); }
 };
 
 /// Curves read as [[time, value], ...] or [[time, value, inTangent, outTangent], ...].
-template <>
-struct FieldCodec<Curve> : PlainCopy<Curve>
+template <> struct FieldCodec<Curve> : PlainCopy<Curve>
 {
     static bool Read(const Json& j, Curve& out, ReadContext& ctx);
     static Json Write(const Curve& c, WriteContext& ctx);
 };
 
 /// Layer masks read as a number, "Everything", "Nothing", or a list of layer names/numbers.
-template <>
-struct FieldCodec<LayerMask> : PlainCopy<LayerMask>
+template <> struct FieldCodec<LayerMask> : PlainCopy<LayerMask>
 {
     static bool Read(const Json& j, LayerMask& out, ReadContext& ctx);
     static Json Write(LayerMask m, WriteContext&) { return m.bits; }
@@ -224,8 +214,7 @@ struct FieldCodec<LayerMask> : PlainCopy<LayerMask>
 
 // ---- lists ------------------------------------------------------------------------------------
 
-template <class X>
-struct FieldCodec<std::vector<X>>
+template <class X> struct FieldCodec<std::vector<X>>
 {
     static bool Read(const Json& j, std::vector<X>& out, ReadContext& ctx)
     {
@@ -255,8 +244,7 @@ struct FieldCodec<std::vector<X>>
     }
 };
 
-template <>
-struct FieldCodec<std::vector<bool>>
+template <> struct FieldCodec<std::vector<bool>>
 {
     static bool Read(const Json& j, std::vector<bool>& out, ReadContext& ctx)
     {
@@ -286,8 +274,7 @@ struct FieldCodec<std::vector<bool>>
 
 /// An object reference reads as a path ("GameManager/Canvas/DeathScreen"; inside a template,
 /// relative to the template's root, which is "."), "@id" for an object with that "id", or null.
-template <>
-struct FieldCodec<Ref<GameObject>>
+template <> struct FieldCodec<Ref<GameObject>>
 {
     static bool Read(const Json& j, Ref<GameObject>& out, ReadContext& ctx);
     static Json Write(const Ref<GameObject>& r, WriteContext& ctx);
@@ -300,8 +287,7 @@ Json WriteComponentReference(const Component* c, WriteContext& ctx);
 
 /// A component reference reads like an object reference and takes the first component of the
 /// field's type on that object.
-template <class T>
-struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>
+template <class T> struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>
 {
     static bool Read(const Json& j, Ref<T>& out, ReadContext& ctx)
     {
@@ -318,8 +304,7 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>
 };
 
 /// Assets read as their path inside the content folder ("art/sprites/props/barrel.png") or null.
-template <class T>
-struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Asset, T>>>
+template <class T> struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Asset, T>>>
 {
     static bool Read(const Json& j, std::shared_ptr<T>& out, ReadContext& ctx)
     {
@@ -341,8 +326,7 @@ struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Asset, 
 };
 
 /// Event lists read as [{"target": path, "component": "Type", "method": "Name", "arg": value}, ...].
-template <>
-struct FieldCodec<EventList>
+template <> struct FieldCodec<EventList>
 {
     static bool Read(const Json& j, EventList& out, ReadContext& ctx);
     static Json Write(const EventList& e, WriteContext& ctx);
@@ -355,10 +339,13 @@ bool ReadRecordFields(const Json& j, void* record, const TypeInfoBase& info, Rea
 Json WriteRecordFields(const void* record, const TypeInfoBase& info, WriteContext& ctx);
 
 template <class T>
-struct FieldCodec<T, std::enable_if_t<Describable<T> && !std::is_base_of_v<Component, T> &&
-                                      !std::is_base_of_v<Asset, T>>>
+struct FieldCodec<
+    T, std::enable_if_t<Describable<T> && !std::is_base_of_v<Component, T> && !std::is_base_of_v<Asset, T>>>
 {
-    static bool Read(const Json& j, T& out, ReadContext& ctx) { return ReadRecordFields(j, &out, TypeOf<T>(), ctx); }
+    static bool Read(const Json& j, T& out, ReadContext& ctx)
+    {
+        return ReadRecordFields(j, &out, TypeOf<T>(), ctx);
+    }
     static Json Write(const T& v, WriteContext& ctx) { return WriteRecordFields(&v, TypeOf<T>(), ctx); }
     static void Copy(T& dst, const T& src, CopyContext& ctx)
     {

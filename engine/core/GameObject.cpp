@@ -163,7 +163,8 @@ void GameObject::UpdateWorld() const
         parent_->UpdateWorld();
         worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
         worldScale_ = parent_->worldScale_ * localScale_;
-        worldPosition_ = parent_->worldPosition_ + parent_->worldRotation_ * (parent_->worldScale_ * localPosition_);
+        worldPosition_ =
+            parent_->worldPosition_ + parent_->worldRotation_ * (parent_->worldScale_ * localPosition_);
     } else {
         worldRotation_ = localRotation_;
         worldScale_ = localScale_;
@@ -234,7 +235,10 @@ void GameObject::SetPositionAndRotation(Vec3 p, Quat q)
     SetRotation(q);
 }
 
-void GameObject::LookAt(Vec3 target, Vec3 up) { SetRotation(LookRotation(target - Position(), up)); }
+void GameObject::LookAt(Vec3 target, Vec3 up)
+{
+    SetRotation(LookRotation(target - Position(), up));
+}
 
 void GameObject::Rotate(Vec3 eulerDegrees, Space space)
 {

@@ -21,7 +21,11 @@ namespace fs {
 class Scene;
 class Engine;
 
-enum class Space { Self, World };
+enum class Space
+{
+    Self,
+    World
+};
 
 class GameObject : public Trackable
 {
@@ -109,16 +113,14 @@ public:
     // ---- components ----
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
-    template <class T>
-    T* GetComponent() const
+    template <class T> T* GetComponent() const
     {
         for (const auto& c : components_)
             if (auto* p = dynamic_cast<T*>(c.get()); p && !p->IsDestroyed())
                 return p;
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> GetComponents() const
+    template <class T> std::vector<T*> GetComponents() const
     {
         std::vector<T*> out;
         for (const auto& c : components_)
@@ -127,8 +129,7 @@ public:
         return out;
     }
     /// Searches this object, then its descendants (depth first).
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const
     {
         if (includeInactive || activeInHierarchy_ || !scene_)
             if (T* p = GetComponent<T>())
@@ -138,8 +139,7 @@ public:
                 return p;
         return nullptr;
     }
-    template <class T>
-    T* GetComponentInParent() const
+    template <class T> T* GetComponentInParent() const
     {
         for (const GameObject* o = this; o; o = o->parent_)
             if (T* p = o->GetComponent<T>())
@@ -147,8 +147,7 @@ public:
         return nullptr;
     }
     /// Adds a component; on an active object it is created at once (Awake, OnEnable).
-    template <class T>
-    T* AddComponent()
+    template <class T> T* AddComponent()
     {
         auto c = std::make_unique<T>();
         T* raw = c.get();
@@ -164,7 +163,10 @@ public:
     /// Delivers a named message to every enabled component of this object that handles it (only
     /// while the object is active); no receiver is required.
     void SendMessage(MessageId message, const MessageArg& arg = {});
-    void SendMessage(std::string_view message, const MessageArg& arg = {}) { SendMessage(MessageId(message), arg); }
+    void SendMessage(std::string_view message, const MessageArg& arg = {})
+    {
+        SendMessage(MessageId(message), arg);
+    }
 
     // ---- scene ----
     Scene* GetScene() const { return scene_; }
@@ -206,8 +208,7 @@ private:
     std::uint32_t transformVersion_ = 1;
 };
 
-template <class T>
-T* Component::GetComponent() const
+template <class T> T* Component::GetComponent() const
 {
     return object_->GetComponent<T>();
 }

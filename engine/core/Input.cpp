@@ -42,7 +42,8 @@ const std::vector<KeyNameEntry>& KeyNames()
                            {Key::MouseLeft, "MouseLeft"},
                            {Key::MouseRight, "MouseRight"},
                            {Key::MouseMiddle, "MouseMiddle"}});
-        static const char* fkeys[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+        static const char* fkeys[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                      "F7", "F8", "F9", "F10", "F11", "F12"};
         for (int i = 0; i < 12; ++i)
             v.push_back({static_cast<Key>(static_cast<int>(Key::F1) + i), fkeys[i]});
         return v;
@@ -121,7 +122,8 @@ bool InputScript::Parse(const Json& root, std::string* error)
                 return fail(where + ": \"at\" must be a frame number");
             e.to = e.from;
         } else {
-            if (!f.contains("from") || !f.contains("to") || !frameNumber("from", e.from) || !frameNumber("to", e.to))
+            if (!f.contains("from") || !f.contains("to") || !frameNumber("from", e.from) ||
+                !frameNumber("to", e.to))
                 return fail(where + ": \"from\" and \"to\" must be frame numbers");
             if (e.to < e.from)
                 return fail(where + ": \"to\" comes before \"from\"");
@@ -199,7 +201,8 @@ InputScript::Frame InputScript::At(std::uint64_t frame) const
 
 // ---- recording ------------------------------------------------------------------------------
 
-void InputRecorder::Record(std::uint64_t frame, const std::vector<Key>& held, const std::map<std::string, float>& axes)
+void InputRecorder::Record(std::uint64_t frame, const std::vector<Key>& held,
+                           const std::map<std::string, float>& axes)
 {
     if (!runs_.empty()) {
         Run& last = runs_.back();
@@ -272,9 +275,11 @@ bool InputBindings::Parse(const Json& root, std::string* error)
             Axis axis;
             if (!a.is_object())
                 return fail("axes." + name + ": expected {\"positive\": [...], \"negative\": [...]}");
-            if (a.contains("positive") && !ReadKeyList(a["positive"], axis.positive, error, "axes." + name + ".positive"))
+            if (a.contains("positive") &&
+                !ReadKeyList(a["positive"], axis.positive, error, "axes." + name + ".positive"))
                 return false;
-            if (a.contains("negative") && !ReadKeyList(a["negative"], axis.negative, error, "axes." + name + ".negative"))
+            if (a.contains("negative") &&
+                !ReadKeyList(a["negative"], axis.negative, error, "axes." + name + ".negative"))
                 return false;
             b.axes[name] = axis;
         }

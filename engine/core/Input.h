@@ -22,14 +22,74 @@
 
 namespace fs {
 
-enum class Key : std::uint8_t {
+enum class Key : std::uint8_t
+{
     None,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-    Space, LeftShift, RightShift, LeftControl, RightControl, LeftAlt, Escape, Enter, Tab, Backspace,
-    Up, Down, Left, Right,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    MouseLeft, MouseRight, MouseMiddle,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Num0,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    Space,
+    LeftShift,
+    RightShift,
+    LeftControl,
+    RightControl,
+    LeftAlt,
+    Escape,
+    Enter,
+    Tab,
+    Backspace,
+    Up,
+    Down,
+    Left,
+    Right,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    MouseLeft,
+    MouseRight,
+    MouseMiddle,
     Count
 };
 
@@ -39,7 +99,13 @@ enum class Key : std::uint8_t {
 const char* KeyName(Key key);
 std::optional<Key> KeyFromName(std::string_view name);
 
-enum class TouchPhase { Began, Moved, Stationary, Ended };
+enum class TouchPhase
+{
+    Began,
+    Moved,
+    Stationary,
+    Ended
+};
 
 struct Touch
 {

@@ -33,8 +33,7 @@ class LineScanner
 public:
     LineScanner(const std::string& text, std::unordered_map<std::string, int>& lines)
         : text_(text), lines_(lines)
-    {
-    }
+    {}
 
     void Run()
     {
@@ -83,7 +82,12 @@ private:
                     pos_ += 6;
                     continue;
                 }
-                out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e == 'b' ? '\b' : e == 'f' ? '\f' : e;
+                out += e == 'n'   ? '\n'
+                       : e == 't' ? '\t'
+                       : e == 'r' ? '\r'
+                       : e == 'b' ? '\b'
+                       : e == 'f' ? '\f'
+                                  : e;
                 pos_ += 2;
                 continue;
             }
@@ -133,7 +137,8 @@ private:
         } else {
             while (pos_ < text_.size()) {
                 char d = text_[pos_];
-                if (d == ',' || d == ']' || d == '}' || d == ' ' || d == '\n' || d == '\t' || d == '\r' || d == '/')
+                if (d == ',' || d == ']' || d == '}' || d == ' ' || d == '\n' || d == '\t' || d == '\r' ||
+                    d == '/')
                     break;
                 ++pos_;
             }
@@ -174,7 +179,8 @@ bool JsonDocument::Parse(const std::string& text, std::string* error)
             int line, column;
             LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
             std::string what = e.what();
-            // nlohmann's text starts with "[json.exception.parse_error.101] parse error at line ..., column ...: "
+            // nlohmann's text starts with "[json.exception.parse_error.101] parse error at line ..., column
+            // ...: "
             auto colon = what.find(": ", what.find("column"));
             std::string why = colon != std::string::npos ? what.substr(colon + 2) : what;
             if (error)

@@ -61,8 +61,14 @@ void CloseFile()
     }
 }
 
-void SetEcho(bool echo) { State().echo = echo; }
+void SetEcho(bool echo)
+{
+    State().echo = echo;
+}
 
-void SetListener(std::function<void(Level, std::string_view)> listener) { State().listener = std::move(listener); }
+void SetListener(std::function<void(Level, std::string_view)> listener)
+{
+    State().listener = std::move(listener);
+}
 
 } // namespace fs::Log

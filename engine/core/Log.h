@@ -10,14 +10,28 @@
 
 namespace fs::Log {
 
-enum class Level { Info, Warning, Error };
+enum class Level
+{
+    Info,
+    Warning,
+    Error
+};
 
 /// Writes one line. Safe to call before Open: it then goes to stderr only.
 void Write(Level level, std::string_view line);
 
-inline void Info(std::string_view line) { Write(Level::Info, line); }
-inline void Warning(std::string_view line) { Write(Level::Warning, line); }
-inline void Error(std::string_view line) { Write(Level::Error, line); }
+inline void Info(std::string_view line)
+{
+    Write(Level::Info, line);
+}
+inline void Warning(std::string_view line)
+{
+    Write(Level::Warning, line);
+}
+inline void Error(std::string_view line)
+{
+    Write(Level::Error, line);
+}
 
 /// Also appends every line to `filePath` (created or truncated). Returns false if it cannot be opened.
 bool OpenFile(const std::string& filePath);

@@ -7,8 +7,8 @@
 /// then yaw (y). A positive pitch tilts the forward axis down; a positive yaw turns it right.
 
 #include <glm/glm.hpp>
-#include <limits>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
 
 namespace fs {
 
@@ -26,10 +26,16 @@ inline constexpr Vec3 kRight{1, 0, 0};
 inline constexpr Vec3 kUp{0, 1, 0};
 inline constexpr Vec3 kForward{0, 0, 1};
 
-inline Quat Identity() { return Quat(1, 0, 0, 0); }
+inline Quat Identity()
+{
+    return Quat(1, 0, 0, 0);
+}
 
 /// Rotation of `degrees` about `axis` (unit length).
-inline Quat AngleAxis(float degrees, Vec3 axis) { return glm::angleAxis(degrees * kDegToRad, axis); }
+inline Quat AngleAxis(float degrees, Vec3 axis)
+{
+    return glm::angleAxis(degrees * kDegToRad, axis);
+}
 
 /// Euler angles in degrees (x = pitch, y = yaw, z = roll), applied roll, pitch, yaw.
 inline Quat FromEuler(Vec3 degrees)
@@ -47,18 +53,25 @@ Quat LookRotation(Vec3 forward, Vec3 up = kUp);
 /// The shortest rotation taking unit vector `from` onto unit vector `to`.
 Quat FromToRotation(Vec3 from, Vec3 to);
 
-inline Vec3 Rotate(Quat q, Vec3 v) { return q * v; }
+inline Vec3 Rotate(Quat q, Vec3 v)
+{
+    return q * v;
+}
 
 /// One step of critically damped smoothing from `current` toward `target`.
 /// `velocity` is carried from call to call (units per second); `smoothTime` (seconds, clamped to
 /// at least 0.0001) is roughly the time to reach the target; `maxSpeed` limits the change
 /// (infinity for none); `deltaTime` is the step in seconds. The result never passes the target.
 Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float maxSpeed, float deltaTime);
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime);
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                 float deltaTime);
 
 inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 /// Straight-line distance in metres.
-inline float Distance(Vec3 a, Vec3 b) { return glm::length(a - b); }
+inline float Distance(Vec3 a, Vec3 b)
+{
+    return glm::length(a - b);
+}
 
 } // namespace fs

@@ -35,7 +35,7 @@ std::string FormatGeneral(float value)
         digits.pop_back();
 
     std::string out;
-    if (exponent < -5 || exponent >= 7) {
+    if (exponent < -4 || exponent >= 7) {
         out = digits.substr(0, 1);
         if (digits.size() > 1)
             out += "." + digits.substr(1);

@@ -35,18 +35,14 @@ private:
     std::shared_ptr<LifeToken> token_;
 };
 
-template <class T>
-class Ref
+template <class T> class Ref
 {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : ptr_(target), token_(target ? target->Token() : nullptr) {}
 
-    template <class U>
-    Ref(const Ref<U>& other) : ptr_(other.Raw()), token_(other.RawToken())
-    {
-    }
+    template <class U> Ref(const Ref<U>& other) : ptr_(other.Raw()), token_(other.RawToken()) {}
 
     /// The target, or nullptr when empty or destroyed.
     T* Get() const { return token_ && token_->alive ? ptr_ : nullptr; }

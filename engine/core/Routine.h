@@ -22,7 +22,13 @@
 
 namespace fs {
 
-enum class WaitKind { None, NextFrame, GameTime, RealTime };
+enum class WaitKind
+{
+    None,
+    NextFrame,
+    GameTime,
+    RealTime
+};
 
 struct RoutineWait
 {
@@ -36,7 +42,10 @@ public:
     struct promise_type
     {
         RoutineWait wait;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object()
+        {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -89,11 +98,20 @@ struct WaitAwaiter
 } // namespace detail
 
 /// Waits `seconds` of game time (scaled by the time scale).
-inline detail::WaitAwaiter WaitForSeconds(double seconds) { return {{WaitKind::GameTime, seconds}}; }
+inline detail::WaitAwaiter WaitForSeconds(double seconds)
+{
+    return {{WaitKind::GameTime, seconds}};
+}
 /// Waits `seconds` of real time (not scaled: goes on while the game is paused).
-inline detail::WaitAwaiter WaitForSecondsRealtime(double seconds) { return {{WaitKind::RealTime, seconds}}; }
+inline detail::WaitAwaiter WaitForSecondsRealtime(double seconds)
+{
+    return {{WaitKind::RealTime, seconds}};
+}
 /// Waits until the next frame.
-inline detail::WaitAwaiter NextFrame() { return {{WaitKind::NextFrame, 0}}; }
+inline detail::WaitAwaiter NextFrame()
+{
+    return {{WaitKind::NextFrame, 0}};
+}
 
 /// Names a started routine so it can be stopped. 0 is "none".
 struct RoutineHandle

@@ -12,8 +12,7 @@ namespace fs {
 namespace {
 constexpr double kWaitSlack = 1e-6;
 
-template <class V>
-void EraseValue(V& v, typename V::value_type x)
+template <class V> void EraseValue(V& v, typename V::value_type x)
 {
     v.erase(std::remove(v.begin(), v.end(), x), v.end());
 }
@@ -50,7 +49,10 @@ GameObject* Scene::NewObject(std::string name, GameObject* parent)
     return raw;
 }
 
-GameObject* Scene::NewUncreatedObject(std::string name, GameObject* parent) { return NewObject(std::move(name), parent); }
+GameObject* Scene::NewUncreatedObject(std::string name, GameObject* parent)
+{
+    return NewObject(std::move(name), parent);
+}
 
 GameObject* Scene::CreateObject(std::string name, GameObject* parent)
 {
@@ -65,12 +67,17 @@ void Scene::Create(GameObject* object)
         Activate(object);
 }
 
-void Scene::CreateLoadedRoot(GameObject* root) { Create(root); }
+void Scene::CreateLoadedRoot(GameObject* root)
+{
+    Create(root);
+}
 
 GameObject* Scene::Clone(const GameObject& original, GameObject* parent)
 {
-    GameObject* root = SceneBuilder::CloneTree(
-        original, parent, [this](const std::string& name, GameObject* under) { return NewObject(name, under); });
+    GameObject* root =
+        SceneBuilder::CloneTree(original, parent, [this](const std::string& name, GameObject* under) {
+            return NewObject(name, under);
+        });
     Create(root);
     return root;
 }
@@ -78,8 +85,10 @@ GameObject* Scene::Clone(const GameObject& original, GameObject* parent)
 GameObject* Scene::Instantiate(const Template& tmpl, Vec3 position, Quat rotation, GameObject* parent)
 {
     assert(tmpl.root && "an empty template");
-    GameObject* root = SceneBuilder::CloneTree(
-        *tmpl.root, parent, [this](const std::string& name, GameObject* under) { return NewObject(name, under); });
+    GameObject* root =
+        SceneBuilder::CloneTree(*tmpl.root, parent, [this](const std::string& name, GameObject* under) {
+            return NewObject(name, under);
+        });
     root->SetPositionAndRotation(position, rotation);
     Create(root);
     return root;
@@ -173,15 +182,22 @@ void Scene::Deactivate(GameObject* o)
             Deactivate(child);
 }
 
-void Scene::OnActivated(GameObject* object) { Activate(object); }
-void Scene::OnDeactivated(GameObject* object) { Deactivate(object); }
+void Scene::OnActivated(GameObject* object)
+{
+    Activate(object);
+}
+void Scene::OnDeactivated(GameObject* object)
+{
+    Deactivate(object);
+}
 
 void Scene::OnComponentAttached(GameObject* object, Component* component)
 {
     if (!object->activeInHierarchy_)
         return;
     CreateComponent(component);
-    if (component->enabled_ && object->activeInHierarchy_ && !component->IsDestroyed() && !component->enableCalled_)
+    if (component->enabled_ && object->activeInHierarchy_ && !component->IsDestroyed() &&
+        !component->enableCalled_)
         EnableComponent(component);
 }
 
@@ -202,13 +218,20 @@ void Scene::OnTagChanged(GameObject* object, const std::string& oldTag)
         EraseValue(it->second, object);
     auto& list = byTag_[object->tag_];
     // Keep creation order so "the first object with a tag" does not depend on when it was tagged.
-    auto pos = std::upper_bound(list.begin(), list.end(), object,
-                                [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+    auto pos =
+        std::upper_bound(list.begin(), list.end(), object,
+                         [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
     list.insert(pos, object);
 }
 
-void Scene::AddRoot(GameObject* object) { roots_.push_back(object); }
-void Scene::RemoveRoot(GameObject* object) { EraseValue(roots_, object); }
+void Scene::AddRoot(GameObject* object)
+{
+    roots_.push_back(object);
+}
+void Scene::RemoveRoot(GameObject* object)
+{
+    EraseValue(roots_, object);
+}
 
 void Scene::DontDestroyOnLoad(GameObject* object)
 {
@@ -224,7 +247,8 @@ void Scene::Destroy(GameObject* object, double delaySeconds)
 {
     if (!object || object->removed_)
         return;
-    pendingRemovals_.push_back({Ref<GameObject>(object), engine_.GetTime().time + std::max(0.0, delaySeconds)});
+    pendingRemovals_.push_back(
+        {Ref<GameObject>(object), engine_.GetTime().time + std::max(0.0, delaySeconds)});
 }
 
 void Scene::Destroy(Component* component)
@@ -526,7 +550,8 @@ void Scene::NoteWait(RoutineEntry& e)
 {
     const Time& t = engine_.GetTime();
     e.wait = e.handle.promise().wait;
-    e.suspendFrame = t.frameCount;
+    // Between frames we are at the end of the frame before the one about to run.
+    e.suspendFrame = static_cast<std::int64_t>(t.frameCount) - (t.inFrame ? 0 : 1);
     e.wakeGameTime = t.time + e.wait.seconds;
     e.wakeRealTime = t.realtimeSinceStartup + e.wait.seconds;
 }
@@ -610,7 +635,7 @@ void Scene::ResumeRoutines()
     const std::size_t n = routines_.size();
     for (std::size_t i = 0; i < n; ++i) {
         RoutineEntry& e = *routines_[i];
-        if (e.dead || t.frameCount <= e.suspendFrame)
+        if (e.dead || static_cast<std::int64_t>(t.frameCount) <= e.suspendFrame)
             continue;
         bool ready = true;
         if (e.wait.kind == WaitKind::GameTime)
@@ -620,9 +645,10 @@ void Scene::ResumeRoutines()
         if (ready)
             Resume(e);
     }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                   [](const std::unique_ptr<RoutineEntry>& e) { return e->dead && !e->running; }),
-                    routines_.end());
+    routines_.erase(
+        std::remove_if(routines_.begin(), routines_.end(),
+                       [](const std::unique_ptr<RoutineEntry>& e) { return e->dead && !e->running; }),
+        routines_.end());
 }
 
 } // namespace fs

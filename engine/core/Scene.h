@@ -57,16 +57,14 @@ public:
     GameObject* Find(std::string_view nameOrPath) const;
     /// The first active object whose level id is `id`.
     GameObject* FindByLevelId(std::string_view id) const;
-    template <class T>
-    T* FindComponent() const
+    template <class T> T* FindComponent() const
     {
         for (GameObject* r : roots_)
             if (T* c = r->GetComponentInChildren<T>(false))
                 return c;
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> FindComponents(bool includeInactive = false) const
+    template <class T> std::vector<T*> FindComponents(bool includeInactive = false) const
     {
         std::vector<T*> out;
         ForEachObject([&](GameObject& o) {
@@ -123,7 +121,8 @@ private:
         std::string name;
         Routine::Handle handle;
         RoutineWait wait;
-        std::uint64_t suspendFrame = 0;
+        /// The frame in which it last waited; -1 for before the first frame.
+        std::int64_t suspendFrame = 0;
         double wakeGameTime = 0;
         double wakeRealTime = 0;
         bool running = false;

@@ -14,9 +14,9 @@ namespace fs {
 
 namespace {
 
-const std::vector<std::string> kObjectKeys = {"name",  "id",         "tag",      "layer",    "active", "persistent",
-                                              "position", "rotation", "scale", "components", "children", "template",
-                                              "set"};
+const std::vector<std::string> kObjectKeys = {"name",       "id",       "tag",      "layer", "active",
+                                              "persistent", "position", "rotation", "scale", "components",
+                                              "children",   "template", "set"};
 
 /// Everything one file's reading shares.
 struct BuildState
@@ -372,8 +372,8 @@ void ResolveDeferred(BuildState& st)
     st.ctx.deferred.clear();
 }
 
-void Prepare(BuildState& st, AssetLibrary& assets, const std::vector<std::string>& layers, const JsonDocument& doc,
-             const std::string& file, LoadErrors& errors)
+void Prepare(BuildState& st, AssetLibrary& assets, const std::vector<std::string>& layers,
+             const JsonDocument& doc, const std::string& file, LoadErrors& errors)
 {
     st.assets = &assets;
     st.layers = &layers;
@@ -389,12 +389,15 @@ void Prepare(BuildState& st, AssetLibrary& assets, const std::vector<std::string
 
 } // namespace
 
-SceneBuilder::Result SceneBuilder::BuildScene(Scene& scene, AssetLibrary& assets, const std::vector<std::string>& layers,
-                                              const JsonDocument& doc, const std::string& file, LoadErrors& errors)
+SceneBuilder::Result SceneBuilder::BuildScene(Scene& scene, AssetLibrary& assets,
+                                              const std::vector<std::string>& layers, const JsonDocument& doc,
+                                              const std::string& file, LoadErrors& errors)
 {
     BuildState st;
     Prepare(st, assets, layers, doc, file, errors);
-    st.make = [&scene](const std::string& name, GameObject* parent) { return scene.NewUncreatedObject(name, parent); };
+    st.make = [&scene](const std::string& name, GameObject* parent) {
+        return scene.NewUncreatedObject(name, parent);
+    };
     Result result;
     const Json& root = doc.Root();
     if (!root.is_object() || !root.contains("objects") || !root["objects"].is_array()) {
@@ -476,7 +479,8 @@ GameObject* SceneBuilder::CloneTree(const GameObject& source, GameObject* parent
 {
     CopyContext ctx;
     std::vector<std::pair<const Component*, Component*>> pairs;
-    std::function<GameObject*(const GameObject&, GameObject*)> cloneNode = [&](const GameObject& src, GameObject* under) {
+    std::function<GameObject*(const GameObject&, GameObject*)> cloneNode = [&](const GameObject& src,
+                                                                               GameObject* under) {
         GameObject* o = make(src.name_, under);
         o->SetTag(src.tag_);
         o->layer_ = src.layer_;
@@ -509,7 +513,8 @@ GameObject* SceneBuilder::CloneTree(const GameObject& source, GameObject* parent
     return root;
 }
 
-void SceneBuilder::SetUncreatedFlags(GameObject& object, std::optional<bool> active, std::optional<bool> persistent)
+void SceneBuilder::SetUncreatedFlags(GameObject& object, std::optional<bool> active,
+                                     std::optional<bool> persistent)
 {
     if (active)
         object.activeSelf_ = *active;

@@ -61,7 +61,8 @@ public:
     static GameObject* CloneTree(const GameObject& source, GameObject* parent, const MakeObject& make);
 
     /// Sets the flags of an object that is not created yet, without creating it.
-    static void SetUncreatedFlags(GameObject& object, std::optional<bool> active, std::optional<bool> persistent);
+    static void SetUncreatedFlags(GameObject& object, std::optional<bool> active,
+                                  std::optional<bool> persistent);
 
     /// Runs every component's level-data checks over the subtrees of `roots`.
     static void RunComponentChecks(const std::vector<GameObject*>& roots, ValidateContext& ctx);

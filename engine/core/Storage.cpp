@@ -36,9 +36,15 @@ bool SetDataDir(const std::string& dir)
     return true;
 }
 
-const std::string& DataDir() { return DataDirRef(); }
+const std::string& DataDir()
+{
+    return DataDirRef();
+}
 
-std::string DataPath(const std::string& name) { return DataDirRef() + "/" + name; }
+std::string DataPath(const std::string& name)
+{
+    return DataDirRef() + "/" + name;
+}
 
 bool FileExists(const std::string& path)
 {
@@ -137,6 +143,9 @@ std::string SetAside(const std::string& path)
     return {};
 }
 
-void SimulateWriteFailure(long long bytesBeforeFailure) { FailureBudget() = bytesBeforeFailure; }
+void SimulateWriteFailure(long long bytesBeforeFailure)
+{
+    FailureBudget() = bytesBeforeFailure;
+}
 
 } // namespace fs::Storage

@@ -23,8 +23,7 @@ bool FileExists(const std::string& path);
 
 /// Reads a whole file. Refuses files larger than `maxBytes` (nullopt), so hostile input cannot
 /// make us allocate without bound.
-std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path,
-                                                  std::size_t maxBytes = 64u << 20);
+std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path, std::size_t maxBytes = 64u << 20);
 
 /// Writes `bytes` to `path` atomically. On failure the old file (if any) is left untouched and
 /// `error` says why.

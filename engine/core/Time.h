@@ -26,6 +26,8 @@ struct Time
     std::uint64_t fixedTickCount = 0;
     /// True while physics ticks run.
     bool inFixedStep = false;
+    /// True while a frame runs (false between frames).
+    bool inFrame = false;
     /// Game time owed to physics ticks.
     double fixedAccumulator = 0;
 

@@ -41,7 +41,16 @@ struct FieldDesc
 };
 
 /// What kind of argument a method takes, for checking event lists when they load.
-enum class ArgKind { None, Float, Int, Bool, Vec3, String, Object };
+enum class ArgKind
+{
+    None,
+    Float,
+    Int,
+    Bool,
+    Vec3,
+    String,
+    Object
+};
 
 struct MethodDesc
 {
@@ -53,7 +62,8 @@ struct MethodDesc
 };
 
 /// Engine moments a component type actually implements, so the scene only ticks those.
-enum MomentFlags : std::uint32_t {
+enum MomentFlags : std::uint32_t
+{
     kHasUpdate = 1u << 0,
     kHasFixedUpdate = 1u << 1,
     kHasDrawGizmos = 1u << 2,
@@ -108,11 +118,9 @@ public:
     }
 };
 
-template <class T, class Enable = void>
-struct FieldCodec;
+template <class T, class Enable = void> struct FieldCodec;
 
-template <class A>
-constexpr ArgKind ArgKindOf()
+template <class A> constexpr ArgKind ArgKindOf()
 {
     using D = std::decay_t<A>;
     if constexpr (std::is_same_v<D, float> || std::is_same_v<D, double>)
@@ -133,14 +141,12 @@ constexpr ArgKind ArgKindOf()
 
 /// Converts a message argument to the parameter type a method takes. Numbers convert between
 /// float, int and enums; anything that does not fit gives the type's zero.
-template <class A>
-std::decay_t<A> ConvertArg(const MessageArg& arg);
+template <class A> std::decay_t<A> ConvertArg(const MessageArg& arg);
 
 GameObject* ArgObject(const MessageArg& arg);
 Component* FindComponentOn(GameObject* object, const std::function<bool(Component*)>& match);
 
-template <class A>
-std::decay_t<A> ConvertArg(const MessageArg& arg)
+template <class A> std::decay_t<A> ConvertArg(const MessageArg& arg)
 {
     using D = std::decay_t<A>;
     if constexpr (std::is_same_v<D, bool>) {
@@ -180,14 +186,12 @@ std::decay_t<A> ConvertArg(const MessageArg& arg)
     }
 }
 
-template <class T>
-class TypeInfo : public TypeInfoBase
+template <class T> class TypeInfo : public TypeInfoBase
 {
 public:
     TypeInfo() { type = typeid(T); }
 
-    template <class F>
-    TypeInfo& Field(const char* fieldName, F T::*member)
+    template <class F> TypeInfo& Field(const char* fieldName, F T::*member)
     {
         FieldDesc d;
         d.name = fieldName;
@@ -205,28 +209,33 @@ public:
     }
 
     /// A class-wide value, shown in the state dump under the class name.
-    template <class F>
-    TypeInfo& Static(const char* fieldName, F* value)
+    template <class F> TypeInfo& Static(const char* fieldName, F* value)
     {
         FieldDesc d;
         d.name = fieldName;
-        d.read = [value](void*, const Json& j, ReadContext& ctx) { return FieldCodec<F>::Read(j, *value, ctx); };
+        d.read = [value](void*, const Json& j, ReadContext& ctx) {
+            return FieldCodec<F>::Read(j, *value, ctx);
+        };
         d.write = [value](const void*, WriteContext& ctx) { return FieldCodec<F>::Write(*value, ctx); };
         statics.push_back(std::move(d));
         return *this;
     }
 
     /// A named message: delivered by name to every enabled component that handles it.
-    TypeInfo& Message(const char* methodName, void (T::*method)()) { return Method(methodName, method, true); }
-    template <class A>
-    TypeInfo& Message(const char* methodName, void (T::*method)(A))
+    TypeInfo& Message(const char* methodName, void (T::*method)())
+    {
+        return Method(methodName, method, true);
+    }
+    template <class A> TypeInfo& Message(const char* methodName, void (T::*method)(A))
     {
         return Method(methodName, method, true);
     }
     /// An operation that event lists may call.
-    TypeInfo& Operation(const char* methodName, void (T::*method)()) { return Method(methodName, method, false); }
-    template <class A>
-    TypeInfo& Operation(const char* methodName, void (T::*method)(A))
+    TypeInfo& Operation(const char* methodName, void (T::*method)())
+    {
+        return Method(methodName, method, false);
+    }
+    template <class A> TypeInfo& Operation(const char* methodName, void (T::*method)(A))
     {
         return Method(methodName, method, false);
     }
@@ -234,7 +243,8 @@ public:
     /// A level-data check, run when a scene loads and by --validate.
     TypeInfo& Validate(std::function<void(const T&, ValidateContext&)> check)
     {
-        validators.push_back([check](const void* o, ValidateContext& ctx) { check(*static_cast<const T*>(o), ctx); });
+        validators.push_back(
+            [check](const void* o, ValidateContext& ctx) { check(*static_cast<const T*>(o), ctx); });
         return *this;
     }
 
@@ -249,15 +259,16 @@ private:
         Replace(std::move(m));
         return *this;
     }
-    template <class A>
-    TypeInfo& Method(const char* methodName, void (T::*method)(A), bool isMessage)
+    template <class A> TypeInfo& Method(const char* methodName, void (T::*method)(A), bool isMessage)
     {
         MethodDesc m;
         m.id = MessageId(methodName);
         m.name = methodName;
         m.isMessage = isMessage;
         m.arg = ArgKindOf<A>();
-        m.invoke = [method](void* o, const MessageArg& a) { (static_cast<T*>(o)->*method)(ConvertArg<A>(a)); };
+        m.invoke = [method](void* o, const MessageArg& a) {
+            (static_cast<T*>(o)->*method)(ConvertArg<A>(a));
+        };
         Replace(std::move(m));
         return *this;
     }
@@ -275,11 +286,13 @@ private:
 };
 
 template <class T>
-concept Describable = requires(TypeInfo<T>& t) { T::Describe(t); };
+concept Describable = requires(TypeInfo<T>& t)
+{
+    T::Describe(t);
+};
 
 /// The field table of T, built on first use from T::Describe (if T has one). Defined in Component.h.
-template <class T>
-TypeInfo<T>& TypeOf();
+template <class T> TypeInfo<T>& TypeOf();
 
 } // namespace fs
 

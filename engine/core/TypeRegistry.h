@@ -17,8 +17,7 @@ public:
     /// The registry every loader reads. Filled at start-up, read-only afterwards.
     static TypeRegistry& Global();
 
-    template <class T>
-    TypeInfo<T>& Register(const char* name)
+    template <class T> TypeInfo<T>& Register(const char* name)
     {
         TypeInfo<T>& info = TypeOf<T>();
         info.name = name;

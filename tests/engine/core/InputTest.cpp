@@ -1,0 +1,152 @@
+#include "engine/core/Engine.h"
+
+#include <gtest/gtest.h>
+
+using namespace fs;
+
+namespace {
+
+std::shared_ptr<InputScript> Script(const char* text)
+{
+    auto s = std::make_shared<InputScript>();
+    std::string error;
+    EXPECT_TRUE(s->Parse(Json::parse(text), &error)) << error;
+    return s;
+}
+
+TEST(Input, ScriptHoldsGoDownOnTheirFirstFrameAndPressesLastOneFrame)
+{
+    Input input;
+    input.SetScript(
+        Script(R"({"frames": [{"from": 1, "to": 3, "hold": ["W", "LeftShift"], "axes": {"Mouse X": 1.5}},
+                                          {"at": 2, "press": ["E"]}]})"));
+    struct Expect
+    {
+        bool w, wDown, e, eDown;
+        float vertical, mouseX;
+    };
+    const Expect frames[] = {
+        {false, false, false, false, 0, 0}, {true, true, false, false, 1, 1.5f},
+        {true, false, true, true, 1, 1.5f}, {true, false, false, false, 1, 1.5f},
+        {false, false, false, false, 0, 0},
+    };
+    for (std::uint64_t f = 0; f < 5; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        input.NewFrame(f);
+        EXPECT_EQ(input.GetKey(Key::W), frames[f].w);
+        EXPECT_EQ(input.GetKeyDown(Key::W), frames[f].wDown);
+        EXPECT_EQ(input.GetKey(Key::E), frames[f].e);
+        EXPECT_EQ(input.GetKeyDown(Key::E), frames[f].eDown);
+        EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), frames[f].vertical);
+        EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), frames[f].mouseX);
+    }
+    EXPECT_TRUE(input.GetKeyUp(Key::W)) << "released on frame 4";
+}
+
+TEST(Input, MalformedScriptsAreRefusedWithTheEntryNamed)
+{
+    const char* bad[] = {
+        R"({"frames": [{"from": 3, "to": 1, "hold": ["W"]}]})",
+        R"({"frames": [{"at": 1, "hold": ["Warp"]}]})",
+        R"({"frames": [{"at": 1, "from": 2, "to": 4}]})",
+        R"({"frames": [{"at": -1}]})",
+        R"({"frames": [{"at": 1, "axes": {"Mouse X": "fast"}}]})",
+        R"({"steps": []})",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        InputScript s;
+        std::string error;
+        EXPECT_FALSE(s.Parse(Json::parse(text), &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(Input, KeysAndPointerMakeTheNamedAxes)
+{
+    Input input;
+    input.Hold(Key::D);
+    input.Hold(Key::S);
+    input.AddPointerDelta({10, -4});
+    input.AddWheel(1);
+    input.NewFrame(0);
+    EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 1);
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), -1);
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), 10 * input.Bindings().mouseSensitivity);
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse Y"), 4 * input.Bindings().mouseSensitivity)
+        << "moving the pointer up is positive";
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse ScrollWheel"), 0.1f);
+    input.NewFrame(1);
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), 0) << "pointer motion counts for one frame";
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse ScrollWheel"), 0);
+    EXPECT_FALSE(input.GetKeyDown(Key::D));
+    EXPECT_TRUE(input.GetKey(Key::D));
+    input.Release(Key::D);
+    input.Hold(Key::Space);
+    input.NewFrame(2);
+    EXPECT_TRUE(input.GetKeyUp(Key::D));
+    EXPECT_TRUE(input.GetButton("Jump"));
+    EXPECT_TRUE(input.GetButtonDown("Jump"));
+}
+
+TEST(Input, TouchControlsFeedTheSameNames)
+{
+    Input input;
+    input.SetVirtualKey(Key::E, true);
+    input.SetVirtualAxis("Horizontal", -0.5f);
+    input.AddVirtualLook({2, 0});
+    input.NewFrame(0);
+    EXPECT_TRUE(input.GetKeyDown(Key::E));
+    EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), -0.5f);
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), 2);
+}
+
+TEST(Input, ARecordingPlaysBackTheSameFrames)
+{
+    Input live;
+    InputRecorder recorder;
+    live.SetRecorder(&recorder);
+    std::vector<std::pair<std::vector<Key>, float>> seen;
+    for (std::uint64_t f = 0; f < 12; ++f) {
+        if (f == 2)
+            live.Hold(Key::W);
+        if (f == 5)
+            live.Hold(Key::LeftShift);
+        if (f == 8)
+            live.Release(Key::W);
+        if (f % 3 == 0)
+            live.AddPointerDelta({3, 0});
+        live.NewFrame(f);
+        seen.push_back({live.HeldKeys(), live.GetAxis("Mouse X")});
+    }
+    std::string error;
+    auto script = std::make_shared<InputScript>();
+    ASSERT_TRUE(script->Parse(recorder.ToJson(), &error)) << error;
+    Input replay;
+    replay.SetScript(script);
+    for (std::uint64_t f = 0; f < 12; ++f) {
+        replay.NewFrame(f);
+        EXPECT_EQ(replay.HeldKeys(), seen[f].first) << "frame " << f;
+        EXPECT_FLOAT_EQ(replay.GetAxis("Mouse X"), seen[f].second) << "frame " << f;
+    }
+}
+
+TEST(Input, BindingsFileOverridesDefaults)
+{
+    InputBindings b = InputBindings::Defaults();
+    std::string error;
+    ASSERT_TRUE(b.Parse(Json::parse(R"({"axes": {"Vertical": {"positive": ["Z"], "negative": ["S"]}},
+                                         "mouse": {"sensitivity": 0.5, "invertY": true}})"),
+                        &error))
+        << error;
+    Input input;
+    input.SetBindings(b);
+    input.Hold(Key::Z);
+    input.AddPointerDelta({0, -2});
+    input.NewFrame(0);
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 1);
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse Y"), -1);
+    EXPECT_FALSE(b.Parse(Json::parse(R"({"buttons": {"Jump": ["Nope"]}})"), &error));
+}
+
+} // namespace

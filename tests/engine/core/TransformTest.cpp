@@ -1,0 +1,133 @@
+#include "engine/core/Engine.h"
+
+#include <gtest/gtest.h>
+
+using namespace fs;
+
+namespace {
+
+void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f)
+{
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(Transform, EulerAnglesFollowTheWorldConventions)
+{
+    // Positive yaw turns forward to the right; positive pitch tilts it down.
+    ExpectNear(FromEuler({0, 90, 0}) * kForward, kRight);
+    ExpectNear(FromEuler({90, 0, 0}) * kForward, -kUp);
+    ExpectNear(FromEuler({0, 0, 90}) * kUp, -kRight);
+    ExpectNear(glm::cross(kUp, kForward), kRight);
+    // Roll, then pitch, then yaw.
+    Quat q = FromEuler({30, 45, 10});
+    ExpectNear(q * kForward, AngleAxis(45, kUp) * (AngleAxis(30, kRight) * kForward));
+}
+
+TEST(Transform, EulerAnglesRoundTrip)
+{
+    const Vec3 cases[] = {{10, 20, 30}, {0, 270, 0}, {-45, 0, 0}, {80, 359, 5}, {0, 0, 0}};
+    for (Vec3 e : cases) {
+        SCOPED_TRACE(std::to_string(e.x) + " " + std::to_string(e.y) + " " + std::to_string(e.z));
+        Quat q = FromEuler(e);
+        Quat back = FromEuler(ToEuler(q));
+        ExpectNear(back * kForward, q * kForward);
+        ExpectNear(back * kUp, q * kUp);
+    }
+}
+
+TEST(Transform, LookRotationPointsForwardWithUpKept)
+{
+    Quat q = LookRotation({1, 0, 1}, kUp);
+    ExpectNear(q * kForward, glm::normalize(Vec3(1, 0, 1)));
+    ExpectNear(q * kUp, kUp);
+    // Straight up along the up axis still gives a valid rotation.
+    Quat up = LookRotation(kUp, kUp);
+    ExpectNear(up * kForward, kUp);
+    EXPECT_NEAR(glm::length(up), 1.0f, 1e-5f);
+    EXPECT_EQ(LookRotation(Vec3(0), kUp), Identity());
+}
+
+TEST(Transform, ChildrenFollowTheirParentInWorldSpace)
+{
+    Engine engine;
+    Scene& scene = engine.GetScene();
+    GameObject* parent = scene.CreateObject("P");
+    GameObject* child = scene.CreateObject("C", parent);
+    child->SetLocalPosition({0, 0, 2});
+    parent->SetPosition({1, 0, 0});
+    parent->SetRotation(FromEuler({0, 90, 0}));
+    ExpectNear(child->Position(), {3, 0, 0});
+    ExpectNear(child->Forward(), kRight);
+
+    parent->SetLocalScale(Vec3(2));
+    ExpectNear(child->Position(), {5, 0, 0});
+
+    // Re-parenting keeps the world place.
+    GameObject* other = scene.CreateObject("O");
+    other->SetPosition({0, 10, 0});
+    Vec3 before = child->Position();
+    child->SetParent(other, true);
+    ExpectNear(child->Position(), before);
+    ExpectNear(child->LocalPosition(), before - Vec3(0, 10, 0));
+
+    std::uint32_t v = child->TransformVersion();
+    other->SetPosition({0, 11, 0});
+    EXPECT_NE(child->TransformVersion(), v) << "a parent's move counts as the child's move";
+}
+
+TEST(Transform, LookAtRotateAndTranslate)
+{
+    Engine engine;
+    GameObject* o = engine.GetScene().CreateObject("O");
+    o->SetPosition({0, 0, 0});
+    o->LookAt({0, 0, -5});
+    ExpectNear(o->Forward(), -kForward);
+    o->SetRotation(Identity());
+    o->Rotate({0, 90, 0});
+    ExpectNear(o->Forward(), kRight);
+    o->Translate({0, 0, 2});
+    ExpectNear(o->Position(), {2, 0, 0});
+    o->Translate({0, 0, 2}, Space::World);
+    ExpectNear(o->Position(), {2, 0, 2});
+    ExpectNear(o->InverseTransformPoint(o->TransformPoint({1, 2, 3})), {1, 2, 3});
+}
+
+TEST(SmoothDamp, NeverPassesTheTargetAndArrives)
+{
+    struct Case
+    {
+        float smoothTime, maxSpeed, dt;
+    };
+    const Case cases[] = {
+        {0.3f, kInfinity, 0.02f}, {0.01f, kInfinity, 0.1f}, {1.0f, 2.0f, 1 / 60.0f}, {0.0f, kInfinity, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.smoothTime) + " " + std::to_string(c.dt));
+        Vec3 pos(0), vel(0), target(10, 0, 0);
+        float last = 0;
+        for (int i = 0; i < 2000; ++i) {
+            pos = SmoothDamp(pos, target, vel, c.smoothTime, c.maxSpeed, c.dt);
+            ASSERT_LE(pos.x, 10.0f);
+            ASSERT_GE(pos.x, last - 1e-5f) << "it never moves away from the target";
+            if (c.maxSpeed < kInfinity) {
+                ASSERT_LE(pos.x - last, c.maxSpeed * c.dt + 1e-4f);
+            }
+            last = pos.x;
+        }
+        EXPECT_NEAR(pos.x, 10.0f, 1e-3f);
+    }
+}
+
+TEST(SmoothDamp, VelocityCarriesOverBetweenCalls)
+{
+    float vel = 0;
+    float a = SmoothDamp(0.0f, 10.0f, vel, 1.0f, kInfinity, 0.1f);
+    EXPECT_GT(vel, 0);
+    float vel2 = 0;
+    float b = SmoothDamp(a, 10.0f, vel2, 1.0f, kInfinity, 0.1f);
+    float c = SmoothDamp(a, 10.0f, vel, 1.0f, kInfinity, 0.1f);
+    EXPECT_GT(c - a, b - a) << "carried velocity moves it further";
+}
+
+} // namespace
