@@ -174,7 +174,8 @@ bool JsonDocument::Parse(const std::string& text, std::string* error)
     if (root_.is_discarded()) {
         // Parse again with exceptions to learn where and why it failed.
         try {
-            (void)Json::parse(text, nullptr, true, true);
+            Json ignored = Json::parse(text, nullptr, true, true);
+            (void)ignored;
         } catch (const Json::parse_error& e) {
             int line, column;
             LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
