@@ -1,0 +1,259 @@
+#include "engine/render/Shaders.h"
+
+namespace fs::render::shaders {
+
+namespace {
+
+// The only line that changes for OpenGL ES 3.0 / WebGL2 is this one
+// ("#version 300 es\nprecision highp float;\n").
+const char* kGlslHeader = "#version 330 core\n";
+
+// Camera, lights and fog, shared by the level, meshes and sprites.
+const char* kFrameBlock = R"(
+layout(std140) uniform Frame {
+    mat4 viewProjection;
+    vec4 cameraPosition;   // xyz
+    vec4 ambient;          // rgb
+    vec4 fogColour;        // rgb, w = 1 when fog is on
+    vec4 fogParams;        // x = start, y = 1 / (end - start), z = light count
+    vec4 lightPositionRange[16]; // xyz position, w = 1 / range^2
+    vec4 lightColour[16];        // rgb = colour * intensity
+};
+
+// Sum of the ambient and the point lights at p. Each light falls smoothly to nothing at its
+// range: (1 - d^2/r^2)^2. useNormal = 0 ignores the facing (sprites).
+vec3 Lighting(vec3 p, vec3 n, float useNormal) {
+    vec3 sum = ambient.rgb;
+    int count = int(fogParams.z);
+    for (int i = 0; i < 16; ++i) {
+        if (i >= count) break;
+        vec3 d = lightPositionRange[i].xyz - p;
+        float d2 = dot(d, d);
+        float x = clamp(1.0 - d2 * lightPositionRange[i].w, 0.0, 1.0);
+        float facing = max(dot(n, d) * inversesqrt(max(d2, 1e-6)), 0.0);
+        sum += lightColour[i].rgb * (x * x * mix(1.0, facing, useNormal));
+    }
+    return sum;
+}
+
+float FogFactor(vec3 p) {
+    float dist = distance(p, cameraPosition.xyz);
+    return fogColour.w * clamp((dist - fogParams.x) * fogParams.y, 0.0, 1.0);
+}
+)";
+
+std::string Assemble(const std::string& defines, const char* body, bool frameBlock)
+{
+    std::string s = kGlslHeader;
+    s += defines;
+    if (frameBlock)
+        s += kFrameBlock;
+    s += body;
+    return s;
+}
+
+const char* kWorldVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform float uLit;
+out vec2 vUv;
+out float vFog;
+#ifdef PER_PIXEL
+out vec3 vWorldPosition;
+out vec3 vNormal;
+#else
+out vec3 vLight;
+#endif
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    gl_Position = viewProjection * world;
+    vUv = aUv;
+    vFog = FogFactor(world.xyz);
+#ifdef PER_PIXEL
+    vWorldPosition = world.xyz;
+    vNormal = uNormalMatrix * aNormal;
+#else
+    vLight = uLit > 0.5 ? Lighting(world.xyz, normalize(uNormalMatrix * aNormal), 1.0) : vec3(1.0);
+#endif
+}
+)";
+
+const char* kWorldFragment = R"(
+uniform sampler2D uAlbedo;
+uniform sampler2D uEmissionMap;
+uniform vec4 uColour;
+uniform vec3 uEmission;
+uniform float uAlphaCutoff;
+uniform float uLit;
+in vec2 vUv;
+in float vFog;
+#ifdef PER_PIXEL
+in vec3 vWorldPosition;
+in vec3 vNormal;
+#else
+in vec3 vLight;
+#endif
+layout(location = 0) out vec4 fragColour;
+void main() {
+    vec4 albedo = texture(uAlbedo, vUv) * uColour;
+#ifdef CUTOUT
+    if (albedo.a < uAlphaCutoff) discard;
+#endif
+#ifdef PER_PIXEL
+    vec3 light = uLit > 0.5 ? Lighting(vWorldPosition, normalize(vNormal), 1.0) : vec3(1.0);
+#else
+    vec3 light = vLight;
+#endif
+    vec3 emission = uEmission;
+#ifdef EMISSION_MAP
+    emission *= texture(uEmissionMap, vUv).rgb;
+#endif
+    vec3 c = albedo.rgb * light + emission;
+    fragColour = vec4(mix(c, fogColour.rgb, vFog), 1.0);
+}
+)";
+
+const char* kSpriteVertex = R"(
+layout(location = 0) in vec2 aCorner;     // 0..1, (0, 0) bottom-left
+layout(location = 1) in vec4 iRow0;       // object-to-world matrix, first three rows
+layout(location = 2) in vec4 iRow1;
+layout(location = 3) in vec4 iRow2;
+layout(location = 4) in vec4 iRect;       // left, bottom, right, top in metres, object frame
+layout(location = 5) in vec4 iUv;         // u0, v0 (top), u1, v1 (bottom)
+layout(location = 6) in vec4 iColour;
+layout(location = 7) in vec4 iEmission;   // rgb, a = alpha cutoff
+uniform float uLit;
+out vec2 vUv;
+out float vFog;
+out vec4 vColour;
+flat out vec4 vEmission;
+#ifdef PER_PIXEL
+out vec3 vWorldPosition;
+#else
+out vec3 vLight;
+#endif
+void main() {
+    vec4 local = vec4(mix(iRect.xy, iRect.zw, aCorner), 0.0, 1.0);
+    vec3 world = vec3(dot(iRow0, local), dot(iRow1, local), dot(iRow2, local));
+    gl_Position = viewProjection * vec4(world, 1.0);
+    vUv = vec2(mix(iUv.x, iUv.z, aCorner.x), mix(iUv.w, iUv.y, aCorner.y));
+    vFog = FogFactor(world);
+    vColour = iColour;
+    vEmission = iEmission;
+#ifdef PER_PIXEL
+    vWorldPosition = world;
+#else
+    vLight = uLit > 0.5 ? Lighting(world, vec3(0.0), 0.0) : vec3(1.0);
+#endif
+}
+)";
+
+const char* kSpriteFragment = R"(
+uniform sampler2D uAlbedo;
+uniform sampler2D uEmissionMap;
+uniform float uLit;
+in vec2 vUv;
+in float vFog;
+in vec4 vColour;
+flat in vec4 vEmission;
+#ifdef PER_PIXEL
+in vec3 vWorldPosition;
+#else
+in vec3 vLight;
+#endif
+layout(location = 0) out vec4 fragColour;
+void main() {
+    vec4 albedo = texture(uAlbedo, vUv) * vColour;
+    if (albedo.a < vEmission.a) discard;
+#ifdef PER_PIXEL
+    vec3 light = uLit > 0.5 ? Lighting(vWorldPosition, vec3(0.0), 0.0) : vec3(1.0);
+#else
+    vec3 light = vLight;
+#endif
+    vec3 emission = vEmission.rgb;
+#ifdef EMISSION_MAP
+    emission *= texture(uEmissionMap, vUv).rgb;
+#endif
+    vec3 c = albedo.rgb * light + emission;
+    fragColour = vec4(mix(c, fogColour.rgb, vFog), 1.0);
+}
+)";
+
+const char* kLineVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColour;
+out vec4 vColour;
+void main() {
+    gl_Position = viewProjection * vec4(aPosition, 1.0);
+    vColour = aColour;
+}
+)";
+
+const char* kLineFragment = R"(
+in vec4 vColour;
+layout(location = 0) out vec4 fragColour;
+void main() { fragColour = vColour; }
+)";
+
+const char* kCanvasVertex = R"(
+layout(location = 0) in vec2 aPosition; // pixels from the top-left
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColour;
+uniform vec2 uTargetSize;
+out vec2 vUv;
+out vec4 vColour;
+void main() {
+    vec2 ndc = vec2(aPosition.x / uTargetSize.x * 2.0 - 1.0, 1.0 - aPosition.y / uTargetSize.y * 2.0);
+    gl_Position = vec4(ndc, 0.0, 1.0);
+    vUv = aUv;
+    vColour = aColour;
+}
+)";
+
+const char* kCanvasFragment = R"(
+uniform sampler2D uTexture;
+in vec2 vUv;
+in vec4 vColour;
+layout(location = 0) out vec4 fragColour;
+void main() { fragColour = texture(uTexture, vUv) * vColour; }
+)";
+
+} // namespace
+
+std::string WorldVertex(const std::string& defines)
+{
+    return Assemble(defines, kWorldVertex, true);
+}
+std::string WorldFragment(const std::string& defines)
+{
+    return Assemble(defines, kWorldFragment, true);
+}
+std::string SpriteVertex(const std::string& defines)
+{
+    return Assemble(defines, kSpriteVertex, true);
+}
+std::string SpriteFragment(const std::string& defines)
+{
+    return Assemble(defines, kSpriteFragment, true);
+}
+std::string LineVertex()
+{
+    return Assemble("", kLineVertex, true);
+}
+std::string LineFragment()
+{
+    return Assemble("", kLineFragment, false);
+}
+std::string Canvas2DVertex()
+{
+    return Assemble("", kCanvasVertex, false);
+}
+std::string Canvas2DFragment()
+{
+    return Assemble("", kCanvasFragment, false);
+}
+
+} // namespace fs::render::shaders

@@ -1,0 +1,120 @@
+// Resources refused or accepted by the renderer, quality levels and light selection.
+
+#include "GlTestContext.h"
+
+namespace fs::render::test {
+namespace {
+
+using RendererResources = GlTestContext;
+
+TEST_F(RendererResources, RefusesTexturesOfImpossibleSizeOrWrongPixelCount)
+{
+    std::vector<std::uint8_t> four(16, 255);
+    EXPECT_FALSE(renderer->CreateTexture(0, 4, four));
+    EXPECT_FALSE(renderer->CreateTexture(kMaxImageSide + 1, 1, four));
+    EXPECT_FALSE(renderer->CreateTexture(2, 3, four)); // needs 24 bytes
+    EXPECT_TRUE(renderer->CreateTexture(2, 2, four));
+}
+
+TEST_F(RendererResources, RefusesMeshesWhoseIndicesOrRangesLeaveTheirData)
+{
+    MeshData mesh;
+    mesh.vertices.resize(3);
+    mesh.indices = {0, 1, 3};
+    EXPECT_FALSE(renderer->CreateMesh(mesh));
+    mesh.indices = {0, 1};
+    EXPECT_FALSE(renderer->CreateMesh(mesh));
+    mesh.indices = {0, 1, 2};
+    mesh.ranges = {{0, 6, {}}};
+    EXPECT_FALSE(renderer->CreateMesh(mesh));
+    mesh.ranges = {{0xFFFFFFFFu, 3, {}}};
+    EXPECT_FALSE(renderer->CreateMesh(mesh));
+    mesh.ranges = {{0, 3, {}}};
+    MeshId ok = renderer->CreateMesh(mesh);
+    EXPECT_TRUE(ok);
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().meshBytesUploaded,
+              3 * long(sizeof(Vertex)) + 3 * 4); // in the frame it was made
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().meshBytesUploaded, 0);
+}
+
+TEST_F(RendererResources, DestroyedTextureDrawsAsWhiteInsteadOfFailing)
+{
+    TextureId red = Solid(255, 0, 0);
+    Sprite s = MakeSprite(red, {0, 0, 4});
+    s.lit = false;
+    renderer->CreateSprite(s);
+    renderer->DestroyTexture(red);
+    EXPECT_EQ(renderer->TextureSize(red), (std::array<int, 2>{0, 0}));
+    EXPECT_EQ(PixelAt(Frame(), kWidth / 2, kHeight / 2), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
+TEST_F(RendererResources, QualityLevelsAreNamedLowestFirstAndOutOfRangeIsRefused)
+{
+    const auto& levels = QualityLevels();
+    ASSERT_EQ(levels.size(), 6u);
+    EXPECT_EQ(levels.front().name, "Very Low");
+    EXPECT_EQ(levels.back().name, "Ultra");
+    for (std::size_t i = 1; i < levels.size(); ++i)
+        EXPECT_GE(levels[i].settings.renderScale, levels[i - 1].settings.renderScale) << levels[i].name;
+    EXPECT_TRUE(renderer->SetQualityLevel(0));
+    EXPECT_EQ(renderer->Settings().renderScale, levels[0].settings.renderScale);
+    EXPECT_FALSE(renderer->SetQualityLevel(6));
+    EXPECT_FALSE(renderer->SetQualityLevel(-1));
+    EXPECT_EQ(renderer->QualityLevelIndex(), 0);
+}
+
+TEST_F(RendererResources, SettingsOutOfRangeAreClamped)
+{
+    renderer->SetSettings({0.0f, 99, false, true, TextureFilter::Nearest});
+    EXPECT_EQ(renderer->Settings().renderScale, 0.1f);
+    EXPECT_EQ(renderer->Settings().maxLights, kMaxLights);
+    renderer->Render(kWidth, kHeight); // a tiny world target still works
+    EXPECT_EQ(renderer->ReadPixels().width, kWidth);
+}
+
+TEST_F(RendererResources, SixteenLightsShineAtOnceAndTheNearestAreChosenBeyondThat)
+{
+    renderer->SetQualityLevel(2);
+    AddBox({0, 0, 5}, {40, 20, 0.2f}, Solid(255, 255, 255));
+    // 16 lights along the wall, each lighting its own spot, and 4 far-away ones.
+    std::vector<std::array<int, 2>> spots;
+    for (int i = 0; i < 16; ++i) {
+        float x = -3.75f + 0.5f * float(i);
+        renderer->CreateLight({{x, 0, 4.7f}, {1, 1, 1}, 1, 0.45f});
+        spots.push_back(ProjectFromOrigin({x, 0, 4.9f}));
+    }
+    for (int i = 0; i < 4; ++i)
+        renderer->CreateLight({{0, 50, 50 + float(i)}, {1, 1, 1}, 1, 1});
+    renderer->SetQualityLevel(4); // per-pixel, so each small spot is seen exactly
+    Image image = Frame();
+    EXPECT_EQ(renderer->Stats().lightsUsed, 16);
+    for (std::size_t i = 0; i < spots.size(); ++i)
+        EXPECT_GT(Brightness(image, spots[i][0], spots[i][1]), 60) << "light " << i;
+}
+
+TEST_F(RendererResources, LowerQualityUsesFewerLights)
+{
+    for (int i = 0; i < 10; ++i)
+        renderer->CreateLight({{float(i), 0, 5}, {1, 1, 1}, 1, 3});
+    renderer->SetQualityLevel(0);
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().lightsUsed, QualityLevels()[0].settings.maxLights);
+}
+
+TEST_F(RendererResources, ChangingALightOrTheCameraUploadsTheFrameBlockOnce)
+{
+    LightId light = renderer->CreateLight({{0, 0, 5}, {1, 1, 1}, 1, 3});
+    renderer->Render(kWidth, kHeight);
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().frameBytesUploaded, 0);
+    renderer->SetLight(light, {{0, 1, 5}, {1, 1, 1}, 1, 3});
+    renderer->Render(kWidth, kHeight);
+    EXPECT_GT(renderer->Stats().frameBytesUploaded, 0);
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().frameBytesUploaded, 0);
+}
+
+} // namespace
+} // namespace fs::render::test

@@ -1,0 +1,119 @@
+// Retained sprites: what changed is uploaded once, and nothing else.
+
+#include "GlTestContext.h"
+
+namespace fs::render::test {
+namespace {
+
+constexpr long long kInstanceBytes = 112;
+
+class SpriteUploads : public GlTestContext
+{
+protected:
+    void SetUp() override
+    {
+        GlTestContext::SetUp();
+        if (IsSkipped())
+            return;
+        texture = Solid(255, 255, 255);
+        for (int i = 0; i < 100; ++i)
+            ids.push_back(renderer->CreateSprite(
+                MakeSprite(texture, {float(i % 10) - 5, float(i / 10) - 5, 20}, 0.5f)));
+        renderer->Render(kWidth, kHeight);
+    }
+
+    TextureId texture;
+    std::vector<SpriteId> ids;
+};
+
+TEST_F(SpriteUploads, FirstFrameUploadsEverySpriteOnce)
+{
+    // SetUp rendered the first frame; check it by rendering a fresh scene the same way.
+    EXPECT_EQ(renderer->Stats().spritesDrawn, 100);
+    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, 100 * kInstanceBytes);
+    EXPECT_EQ(renderer->Stats().drawCalls, 1); // one batch, one instanced draw
+}
+
+TEST_F(SpriteUploads, SpritesThatDidNotChangeUploadNothingTheNextFrame)
+{
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, 0);
+    EXPECT_EQ(renderer->Stats().bytesUploaded, 0); // camera, lights and fog did not change either
+    EXPECT_EQ(renderer->Stats().spritesDrawn, 100);
+    // Setting the same values again is not a change.
+    renderer->SetSprite(ids[3], *renderer->GetSprite(ids[3]));
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().bytesUploaded, 0);
+}
+
+TEST_F(SpriteUploads, MovingOneSpriteUploadsOnlyThatSprite)
+{
+    renderer->SetSpriteTransform(ids[42], glm::translate(Mat4(1), Vec3(0, 0, 10)));
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, kInstanceBytes);
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, 0);
+}
+
+TEST_F(SpriteUploads, ScatteredChangesUploadOnlyTheirOwnRuns)
+{
+    for (int i : {0, 50, 99})
+        renderer->SetSpriteTransform(ids[i], glm::translate(Mat4(1), Vec3(0, 0, 10)));
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, 3 * kInstanceBytes);
+}
+
+TEST_F(SpriteUploads, HidingOrDestroyingASpriteMovesOnlyTheLastOneIntoItsPlace)
+{
+    Sprite hidden = *renderer->GetSprite(ids[10]);
+    hidden.visible = false;
+    renderer->SetSprite(ids[10], hidden);
+    renderer->DestroySprite(ids[20]);
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().spritesDrawn, 98);
+    EXPECT_LE(renderer->Stats().spriteBytesUploaded, 2 * kInstanceBytes);
+    // The moved sprites still answer to their own handles.
+    renderer->SetSpriteTransform(ids[99], glm::translate(Mat4(1), Vec3(1, 1, 10)));
+    renderer->SetSpriteTransform(ids[98], glm::translate(Mat4(1), Vec3(1, 1, 10)));
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, 2 * kInstanceBytes);
+    EXPECT_EQ(renderer->GetSprite(ids[99])->world[3][0], 1.0f);
+}
+
+TEST_F(SpriteUploads, ChangingTheTextureMovesTheSpriteToAnotherBatch)
+{
+    Sprite s = *renderer->GetSprite(ids[5]);
+    s.texture = Solid(255, 0, 0);
+    renderer->SetSprite(ids[5], s);
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().spritesDrawn, 100);
+    EXPECT_EQ(renderer->Stats().drawCalls, 2);
+    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, 2 * kInstanceBytes); // the newcomer + the one moved
+}
+
+TEST_F(SpriteUploads, MovedSpriteIsDrawnAtItsNewPlaceAfterAnotherIsDestroyed)
+{
+    // The swap on destroy must carry the right data into the freed slot.
+    for (std::size_t i = 0; i + 1 < ids.size(); ++i)
+        renderer->DestroySprite(ids[i]);
+    Sprite s = *renderer->GetSprite(ids.back());
+    s.lit = false;
+    s.world = glm::translate(Mat4(1), Vec3(0, 0, 4));
+    renderer->SetSprite(ids.back(), s);
+    Image image = Frame();
+    EXPECT_EQ(renderer->Stats().spritesDrawn, 1);
+    EXPECT_EQ(Brightness(image, kWidth / 2, kHeight / 2), 255);
+}
+
+TEST_F(SpriteUploads, StaleHandleOfADestroyedSpriteChangesNothing)
+{
+    renderer->DestroySprite(ids[7]);
+    SpriteId reused = renderer->CreateSprite(MakeSprite(texture, {0, 0, 10}, 0.5f));
+    EXPECT_EQ(reused.index, ids[7].index);                       // the slot is reused...
+    EXPECT_FALSE(renderer->SetSpriteTransform(ids[7], Mat4(1))); // ...but not through the old handle
+    EXPECT_EQ(renderer->GetSprite(ids[7]), nullptr);
+    EXPECT_EQ(renderer->GetSprite(reused)->world[3][2], 10.0f);
+}
+
+} // namespace
+} // namespace fs::render::test
