@@ -1,0 +1,1125 @@
+#include "engine/core/Log.h"
+#include "engine/nav/LibraryChecks.h"
+#include "engine/nav/NavMeshBlob.h"
+#include "engine/nav/Navigation.h"
+
+#include <DetourAlloc.h>
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+namespace fs {
+
+namespace {
+constexpr int kMaxAgents = 4096;
+constexpr int kFirstCrowdCapacity = 32;
+// Polygons in one planned path; longer paths are walked in parts (the crowd re-plans near the end).
+constexpr int kMaxPathPolys = 256;
+constexpr int kMaxStraightPath = 256;
+// Search nodes for one path: enough to cover a whole big level when the goal cannot be reached.
+constexpr int kSearchNodes = 8192;
+// How far from a request the mesh is looked for, metres.
+constexpr float kGoalReach = 100.0f;
+// A request within this distance of the last one is the same request.
+constexpr float kSameGoal = 0.001f;
+// A goal that moves less than this is followed by stretching the path, metres.
+constexpr float kStretchReach = 3.0f;
+// Once a goal has been stretched this far in total, its path is planned again (a few per step).
+constexpr float kReplanDrift = 2.0f;
+constexpr int kDriftReplansPerStep = 2;
+// Closer than this to its goal (with no stopping distance), an agent is put on it.
+constexpr float kArriveDistance = 0.05f;
+// Moving agents shortcut their path through visible corners every few steps, not every step.
+constexpr int kVisibilityEvery = 4;
+// Beyond this an agent counts as off the mesh where it was placed.
+constexpr float kOnMeshHorizontal = 0.05f;
+constexpr float kMaxStep = 0.1f;
+// A longer frame (a hitch, a debugger pause) is cut to this much.
+constexpr float kMaxUpdate = 0.5f;
+
+constexpr unsigned char kSteerFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE |
+                                      DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+
+struct MeshDeleter
+{
+    void operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
+};
+struct QueryDeleter
+{
+    void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
+};
+struct CrowdDeleter
+{
+    void operator()(dtCrowd* p) const { dtFreeCrowd(p); }
+};
+
+bool Finite(Vec3 v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+std::string Describe(Vec3 v)
+{
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
+                  static_cast<double>(v.z));
+    return buf;
+}
+
+Vec3 ToVec(const float* p)
+{
+    return {p[0], p[1], p[2]};
+}
+
+float HorizontalDistance(Vec3 a, Vec3 b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+float WrapDegrees(float d)
+{
+    d = std::fmod(d, 360.0f);
+    if (d < 0)
+        d += 360.0f;
+    return d >= 360.0f ? 0.0f : d;
+}
+
+bool Pending(const dtCrowdAgent* ag)
+{
+    return ag->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
+           ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+           ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+}
+} // namespace
+
+struct NavWorld::Impl
+{
+    struct Agent
+    {
+        bool used = false;
+        std::uint16_t generation = 1;
+        std::string name;
+        NavAgentSettings settings;
+        bool enabled = true;
+        bool stopped = false;
+        int crowdIndex = -1; // -1: not walking (switched off, or no mesh under it)
+        Vec3 position{};
+        Vec3 held{};
+        float yaw = 0;
+
+        bool hasGoal = false;
+        Vec3 goal{}; // the request, on the mesh
+        dtPolyRef goalRef = 0;
+        Vec3 destination{};       // what Destination reads back
+        bool pending = false;     // planned at the next step
+        bool unreachable = false; // the last plan ended at the nearest reachable point
+        Vec3 plannedGoal{};
+        float drift = 0;
+        bool warnedRefused = false;
+
+        mutable std::uint64_t remainingStamp = 0;
+        mutable float remaining = 0;
+    };
+
+    std::vector<Agent> agents;
+    std::vector<int> freeSlots;
+    int agentCount = 0;
+
+    std::unique_ptr<dtNavMesh, MeshDeleter> mesh;
+    std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
+    std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
+    int crowdCapacity = 0;
+    float crowdMaxRadius = 0;
+    int crowdCount = 0;
+    dtQueryFilter filter;
+    float meshClimb = 0;
+
+    std::uint64_t stepCount = 1;
+    int replanCursor = 0;
+    bool warnedNoMesh = false;
+    mutable bool warnedBadId = false;
+    bool warnedBadStep = false;
+    std::vector<dtPolyRef> pathScratch = std::vector<dtPolyRef>(kMaxPathPolys);
+
+    Impl()
+    {
+        filter.setIncludeFlags(0xffff);
+        filter.setExcludeFlags(0);
+    }
+
+    ~Impl()
+    {
+        // The crowd and the query point at the mesh: they go first.
+        crowd.reset();
+        query.reset();
+        mesh.reset();
+    }
+
+    // ---- agents ------------------------------------------------------------------------------
+
+    int SlotOf(NavAgentId id) const
+    {
+        const std::uint32_t slot = (id & 0xffffu) - 1u;
+        if (id != kNoNavAgent && slot < agents.size() && agents[slot].used &&
+            agents[slot].generation == (id >> 16))
+            return static_cast<int>(slot);
+        return -1;
+    }
+
+    // A stale id is a bug in the caller, but not one worth stopping the game for.
+    const Agent* Find(NavAgentId id) const
+    {
+        const int slot = SlotOf(id);
+        if (slot >= 0)
+            return &agents[static_cast<std::size_t>(slot)];
+        if (!warnedBadId) {
+            warnedBadId = true;
+            Log::Warning("nav: unknown agent id " + std::to_string(id) +
+                         " (removed, or from another world); ignored");
+        }
+        return nullptr;
+    }
+
+    Agent* Find(NavAgentId id) { return const_cast<Agent*>(static_cast<const Impl*>(this)->Find(id)); }
+
+    static NavAgentSettings Clamped(const std::string& name, const NavAgentSettings& s)
+    {
+        NavAgentSettings c = s;
+        std::string bad;
+        auto clamp = [&](float& v, float lo, float hi, float fallback, const char* field) {
+            const float before = v;
+            v = std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+            if (!(v == before))
+                bad += bad.empty() ? field : std::string(", ") + field;
+        };
+        const NavAgentSettings d;
+        clamp(c.speed, 0, 100, d.speed, "speed");
+        clamp(c.acceleration, 0, 1000, d.acceleration, "acceleration");
+        clamp(c.angularSpeed, 0, 36000, d.angularSpeed, "angular speed");
+        clamp(c.radius, 0.05f, 5, d.radius, "radius");
+        clamp(c.height, 0.1f, 20, d.height, "height");
+        clamp(c.stoppingDistance, 0, 1000, d.stoppingDistance, "stopping distance");
+        if (!bad.empty())
+            Log::Warning("nav: agent '" + name + "': " + bad + " out of range, clamped");
+        return c;
+    }
+
+    static dtCrowdAgentParams CrowdParams(const NavAgentSettings& s)
+    {
+        dtCrowdAgentParams p = {};
+        p.radius = s.radius;
+        p.height = s.height;
+        p.maxAcceleration = s.acceleration;
+        p.maxSpeed = s.speed;
+        p.collisionQueryRange = s.radius * 8.0f;
+        p.pathOptimizationRange = s.radius * 30.0f;
+        p.separationWeight = 2.0f;
+        p.updateFlags = kSteerFlags;
+        p.obstacleAvoidanceType = 0;
+        p.queryFilterType = 0;
+        p.userData = nullptr;
+        return p;
+    }
+
+    /// Nearest point on the mesh within `reach` metres, looking close first.
+    bool Snap(Vec3 p, float reach, dtPolyRef& ref, Vec3& out) const
+    {
+        if (!query || !Finite(p))
+            return false;
+        for (float e : {0.5f, 2.0f, 8.0f, 32.0f, kGoalReach}) {
+            const float h = std::min(e, reach);
+            const float ext[3] = {h, std::max(h, 2.0f), h};
+            float nearest[3];
+            dtPolyRef r = 0;
+            if (dtStatusSucceed(query->findNearestPoly(&p.x, ext, &filter, &r, nearest)) && r) {
+                ref = r;
+                out = ToVec(nearest);
+                return true;
+            }
+            if (h >= reach)
+                break;
+        }
+        return false;
+    }
+
+    bool IsOnMesh(Vec3 asked, Vec3 snapped) const
+    {
+        return HorizontalDistance(asked, snapped) <= kOnMeshHorizontal &&
+               std::fabs(asked.y - snapped.y) <= meshClimb + kOnMeshHorizontal;
+    }
+
+    /// Snaps `p` for agent `a`, with one warning when it moves the agent. False when nothing is near.
+    bool SnapAgent(const Agent& a, Vec3 p, Vec3& out, const char* what)
+    {
+        dtPolyRef ref = 0;
+        if (!Snap(p, kGoalReach, ref, out)) {
+            Log::Warning("nav: agent '" + a.name + "' " + what + " at " + Describe(p) +
+                         " has no navigation mesh within 100 m; it stays where it is");
+            return false;
+        }
+        if (!IsOnMesh(p, out))
+            Log::Warning("nav: agent '" + a.name + "' " + what + " at " + Describe(p) +
+                         " is off the navigation mesh; snapped to " + Describe(out));
+        return true;
+    }
+
+    /// Puts agent `slot` into the crowd at `where` (already on the mesh).
+    bool Enter(int slot, Vec3 where)
+    {
+        Agent& a = agents[static_cast<std::size_t>(slot)];
+        if (crowdCount >= crowdCapacity || a.settings.radius > crowdMaxRadius) {
+            const int capacity =
+                crowdCount >= crowdCapacity ? std::min(crowdCapacity * 2, kMaxAgents) : crowdCapacity;
+            if (!RebuildCrowd(capacity, std::max(crowdMaxRadius, a.settings.radius)))
+                return false;
+        }
+        const dtCrowdAgentParams params = CrowdParams(a.settings);
+        const int idx = crowd->addAgent(&where.x, &params);
+        if (idx < 0) {
+            Log::Warning("nav: agent '" + a.name + "' could not join the crowd; it stays where it is");
+            return false;
+        }
+        a.crowdIndex = idx;
+        a.position = ToVec(crowd->getAgent(idx)->npos);
+        a.held = a.position;
+        ++crowdCount;
+        return true;
+    }
+
+    void Leave(Agent& a)
+    {
+        if (a.crowdIndex < 0)
+            return;
+        a.position = ToVec(crowd->getAgent(a.crowdIndex)->npos);
+        crowd->removeAgent(a.crowdIndex);
+        a.crowdIndex = -1;
+        --crowdCount;
+    }
+
+    /// A new crowd of `capacity` agents with everyone moved over, paths and all.
+    bool RebuildCrowd(int capacity, float maxRadius)
+    {
+        std::unique_ptr<dtCrowd, CrowdDeleter> fresh(dtAllocCrowd());
+        if (!fresh || !fresh->init(capacity, maxRadius, mesh.get())) {
+            Log::Warning("nav: could not make room for " + std::to_string(capacity) + " agents");
+            return false;
+        }
+        ConfigureAvoidance(*fresh);
+        for (Agent& a : agents) {
+            if (!a.used || a.crowdIndex < 0)
+                continue;
+            const dtCrowdAgent* old = crowd->getAgent(a.crowdIndex);
+            const int idx = fresh->addAgent(old->npos, &old->params);
+            if (idx < 0) {
+                a.position = ToVec(old->npos);
+                a.crowdIndex = -1;
+                --crowdCount;
+                continue;
+            }
+            dtCrowdAgent* n = fresh->getEditableAgent(idx);
+            dtVcopy(n->vel, old->vel);
+            dtVcopy(n->dvel, old->dvel);
+            n->desiredSpeed = old->desiredSpeed;
+            if (old->targetState == DT_CROWDAGENT_TARGET_VALID && old->corridor.getPathCount() > 0 &&
+                old->corridor.getFirstPoly() == n->corridor.getFirstPoly()) {
+                fresh->requestMoveTarget(idx, old->targetRef, old->targetPos);
+                n->corridor.setCorridor(old->corridor.getTarget(), old->corridor.getPath(),
+                                        old->corridor.getPathCount());
+                n->targetState = DT_CROWDAGENT_TARGET_VALID;
+                n->partial = old->partial;
+                n->targetReplanTime = old->targetReplanTime;
+            } else if (a.hasGoal) {
+                a.pending = true;
+            }
+            a.crowdIndex = idx;
+        }
+        crowd = std::move(fresh);
+        crowdCapacity = capacity;
+        crowdMaxRadius = maxRadius;
+        return true;
+    }
+
+    static void ConfigureAvoidance(dtCrowd& c)
+    {
+        // Few samples: enough to slip past one another in corridors, cheap with hundreds of agents.
+        dtObstacleAvoidanceParams p = {};
+        p.velBias = 0.5f;
+        p.weightDesVel = 2.0f;
+        p.weightCurVel = 0.75f;
+        p.weightSide = 0.75f;
+        p.weightToi = 2.5f;
+        p.horizTime = 2.5f;
+        p.gridSize = 33;
+        p.adaptiveDivs = 5;
+        p.adaptiveRings = 2;
+        p.adaptiveDepth = 1;
+        c.setObstacleAvoidanceParams(0, &p);
+    }
+
+    // ---- paths -------------------------------------------------------------------------------
+
+    /// Plans agent `a`'s path to its goal from where it stands and hands it to the crowd.
+    void Plan(Agent& a)
+    {
+        a.pending = false;
+        a.drift = 0;
+        a.plannedGoal = a.goal;
+        const int idx = a.crowdIndex;
+        dtCrowdAgent* ag = crowd->getEditableAgent(idx);
+        const dtPolyRef startRef = ag->corridor.getFirstPoly();
+        int n = 0;
+        const dtStatus status = startRef ? query->findPath(startRef, a.goalRef, ag->npos, &a.goal.x, &filter,
+                                                           pathScratch.data(), &n, kMaxPathPolys)
+                                         : DT_FAILURE;
+        if (dtStatusFailed(status) || n <= 0) {
+            crowd->resetMoveTarget(idx);
+            a.unreachable = true;
+            a.destination = ToVec(ag->npos);
+            return;
+        }
+        const dtPolyRef endRef = pathScratch[static_cast<std::size_t>(n - 1)];
+        Vec3 end = a.goal;
+        if (endRef != a.goalRef) {
+            float closest[3];
+            if (dtStatusSucceed(query->closestPointOnPoly(endRef, &a.goal.x, closest, nullptr)))
+                end = ToVec(closest);
+        }
+        // A search cut short (path too long to hold, or out of search nodes) is not proof that the
+        // goal is out of reach: the crowd then walks the part it has and plans the rest near its end.
+        const bool cutShort = (status & (DT_BUFFER_TOO_SMALL | DT_OUT_OF_NODES)) != 0;
+        a.unreachable = endRef != a.goalRef && !cutShort;
+        a.destination = a.unreachable ? end : a.goal;
+        if (a.unreachable)
+            crowd->requestMoveTarget(idx, endRef, &end.x);
+        else
+            crowd->requestMoveTarget(idx, a.goalRef, &a.goal.x);
+        ag->corridor.setCorridor(&end.x, pathScratch.data(), n);
+        ag->boundary.reset();
+        ag->partial = endRef != a.goalRef;
+        ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+        ag->targetReplanTime = 0;
+        ag->targetPathqRef = DT_PATHQ_INVALID;
+        ag->targetReplan = false;
+    }
+
+    /// Follows a goal that moved a little by stretching the known path. False when that cannot
+    /// be done and the path has to be planned again.
+    bool Stretch(Agent& a, Vec3 goal, dtPolyRef goalRef)
+    {
+        if (!a.hasGoal || a.pending || a.crowdIndex < 0 || Distance(goal, a.goal) > kStretchReach)
+            return false;
+        dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
+        if (ag->targetState != DT_CROWDAGENT_TARGET_VALID)
+            return false;
+        if (a.unreachable) {
+            // Still out of reach: the nearest reachable point barely moves, keep walking to it.
+            if (Distance(goal, a.plannedGoal) > kStretchReach)
+                return false;
+            a.drift += Distance(goal, a.goal);
+            a.goal = goal;
+            a.goalRef = goalRef;
+            return true;
+        }
+        if (ag->corridor.getLastPoly() != a.goalRef)
+            return false;
+        if (!ag->corridor.moveTargetPosition(&goal.x, query.get(), &filter))
+            return false;
+        const Vec3 reached = ToVec(ag->corridor.getTarget());
+        if (HorizontalDistance(reached, goal) > 0.01f || std::fabs(reached.y - goal.y) > meshClimb + 0.01f)
+            return false;
+        ag->targetRef = ag->corridor.getLastPoly();
+        dtVcopy(ag->targetPos, &reached.x);
+        a.drift += Distance(goal, a.goal);
+        a.goal = goal;
+        a.goalRef = ag->targetRef;
+        a.destination = goal;
+        return true;
+    }
+
+    float PathLength(const dtCrowdAgent* ag) const
+    {
+        float points[kMaxStraightPath * 3];
+        int count = 0;
+        const dtStatus status = query->findStraightPath(ag->npos, ag->corridor.getTarget(),
+                                                        ag->corridor.getPath(), ag->corridor.getPathCount(),
+                                                        points, nullptr, nullptr, &count, kMaxStraightPath);
+        if (dtStatusFailed(status) || count <= 0)
+            return dtVdist(ag->npos, ag->corridor.getTarget());
+        float length = dtVdist(ag->npos, points);
+        for (int i = 1; i < count; ++i)
+            length += dtVdist(&points[(i - 1) * 3], &points[i * 3]);
+        if (count == kMaxStraightPath)
+            length += dtVdist(&points[(count - 1) * 3], ag->corridor.getTarget());
+        return length;
+    }
+
+    /// Distance to the end of the path through the corners the crowd steers by; exact when the
+    /// last of them is the end, else nullopt (the end is further than the corners show).
+    static std::optional<float> CornerDistance(const dtCrowdAgent* ag)
+    {
+        if (ag->ncorners <= 0 || !(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END))
+            return std::nullopt;
+        float d = dtVdist(ag->npos, ag->cornerVerts);
+        for (int i = 1; i < ag->ncorners; ++i)
+            d += dtVdist(&ag->cornerVerts[(i - 1) * 3], &ag->cornerVerts[i * 3]);
+        return d;
+    }
+
+    // ---- stepping ----------------------------------------------------------------------------
+
+    void Step(float dt)
+    {
+        ++stepCount;
+        for (Agent& a : agents) {
+            if (a.used && a.pending && a.crowdIndex >= 0)
+                Plan(a);
+        }
+        // Stretched paths drift from the best one; re-plan a few of them each step, in turn.
+        int replans = 0;
+        const int slots = static_cast<int>(agents.size());
+        for (int k = 0; k < slots && replans < kDriftReplansPerStep; ++k) {
+            Agent& a = agents[static_cast<std::size_t>((replanCursor + k) % slots)];
+            if (a.used && a.crowdIndex >= 0 && a.hasGoal && a.drift > kReplanDrift) {
+                Plan(a);
+                ++replans;
+                replanCursor = (replanCursor + k + 1) % slots;
+            }
+        }
+
+        for (std::size_t slot = 0; slot < agents.size(); ++slot) {
+            Agent& a = agents[slot];
+            if (!a.used || a.crowdIndex < 0)
+                continue;
+            dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
+            ag->params.maxSpeed = a.settings.speed;
+            ag->params.updateFlags = kSteerFlags;
+            if (a.stopped) {
+                ag->params.maxSpeed = 0;
+                ag->params.updateFlags = 0;
+                dtVset(ag->vel, 0, 0, 0);
+                dtVset(ag->dvel, 0, 0, 0);
+                dtVset(ag->nvel, 0, 0, 0);
+                continue;
+            }
+            if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) {
+                // Nowhere to go: brake, without steering around anyone.
+                ag->params.updateFlags = DT_CROWD_SEPARATION;
+                continue;
+            }
+            // Brake so as to halt at the stopping distance: never faster than the acceleration can
+            // stop from in the distance left.
+            if (auto d = CornerDistance(ag)) {
+                const float left = *d - a.settings.stoppingDistance;
+                ag->params.maxSpeed =
+                    left <= 0 ? 0 : std::min(a.settings.speed, std::sqrt(2 * a.settings.acceleration * left));
+            }
+            if (ag->nneis == 0)
+                ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+            if ((stepCount + slot) % kVisibilityEvery != 0)
+                ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
+        }
+
+        crowd->update(dt, nullptr);
+
+        for (Agent& a : agents) {
+            if (!a.used || a.crowdIndex < 0)
+                continue;
+            dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
+            if (a.stopped) {
+                // Others may have pushed it: it holds its ground.
+                if (dtVdist2DSqr(ag->npos, &a.held.x) > 1e-8f) {
+                    ag->corridor.movePosition(&a.held.x, query.get(), &filter);
+                    dtVcopy(ag->npos, ag->corridor.getPos());
+                }
+                dtVset(ag->vel, 0, 0, 0);
+            } else if (ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+                       a.settings.stoppingDistance < kArriveDistance &&
+                       dtVdist(ag->npos, ag->corridor.getTarget()) < kArriveDistance &&
+                       ag->corridor.getPathCount() <= 2) {
+                ag->corridor.movePosition(ag->corridor.getTarget(), query.get(), &filter);
+                dtVcopy(ag->npos, ag->corridor.getPos());
+                dtVset(ag->vel, 0, 0, 0);
+            }
+            a.position = ToVec(ag->npos);
+            if (!a.stopped)
+                a.held = a.position;
+
+            const float speed = std::hypot(ag->vel[0], ag->vel[2]);
+            if (speed > 0.05f) {
+                const float want = std::atan2(ag->vel[0], ag->vel[2]) * kRadToDeg;
+                float turn = WrapDegrees(want - a.yaw);
+                if (turn > 180)
+                    turn -= 360;
+                const float most = a.settings.angularSpeed * dt;
+                a.yaw = WrapDegrees(a.yaw + std::clamp(turn, -most, most));
+            }
+        }
+    }
+
+    // ---- mesh --------------------------------------------------------------------------------
+
+    void DropMesh()
+    {
+        for (Agent& a : agents) {
+            if (!a.used)
+                continue;
+            if (a.crowdIndex >= 0)
+                a.position = ToVec(crowd->getAgent(a.crowdIndex)->npos);
+            a.crowdIndex = -1;
+            a.goalRef = 0;
+            a.pending = false;
+        }
+        crowd.reset();
+        query.reset();
+        mesh.reset();
+        crowdCount = 0;
+        crowdCapacity = 0;
+        crowdMaxRadius = 0;
+    }
+};
+
+// ---- construction and mesh --------------------------------------------------------------------
+
+NavWorld::NavWorld() : impl(std::make_unique<Impl>())
+{
+    InstallLibraryChecks();
+}
+
+NavWorld::~NavWorld() = default;
+
+bool NavWorld::LoadMesh(const std::vector<std::uint8_t>& bytes, std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = "nav: " + why;
+        return false;
+    };
+    std::string why;
+    auto contents = NavMeshBlob::Read(bytes.data(), bytes.size(), &why);
+    if (!contents)
+        return fail(why);
+
+    std::unique_ptr<dtNavMesh, MeshDeleter> mesh(dtAllocNavMesh());
+    if (!mesh)
+        return fail("out of memory for the navigation mesh");
+    dtNavMeshParams params = {};
+    dtVcopy(params.orig, contents->origin);
+    params.tileWidth = contents->tileWidth;
+    params.tileHeight = contents->tileHeight;
+    params.maxTiles = std::max(1, static_cast<int>(contents->tiles.size()));
+    params.maxPolys = std::max(1, contents->maxTilePolygons);
+    if (dtStatusFailed(mesh->init(&params)))
+        return fail("the navigation mesh has too many tiles or polygons");
+    for (const auto& tile : contents->tiles) {
+        auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size), DT_ALLOC_PERM));
+        if (!data)
+            return fail("out of memory for the navigation mesh");
+        std::copy(tile.data, tile.data + tile.size, data);
+        if (dtStatusFailed(mesh->addTile(data, static_cast<int>(tile.size), DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(data);
+            return fail("a navigation mesh tile was refused");
+        }
+    }
+    std::unique_ptr<dtNavMeshQuery, QueryDeleter> query(dtAllocNavMeshQuery());
+    if (!query || dtStatusFailed(query->init(mesh.get(), kSearchNodes)))
+        return fail("out of memory for path searches");
+
+    Impl& w = *impl;
+    w.DropMesh();
+    w.mesh = std::move(mesh);
+    w.query = std::move(query);
+    w.meshClimb = 0;
+    if (!contents->tiles.empty()) {
+        dtMeshHeader h;
+        std::copy(contents->tiles[0].data, contents->tiles[0].data + sizeof h,
+                  reinterpret_cast<std::uint8_t*>(&h));
+        w.meshClimb = h.walkableClimb;
+    }
+
+    float maxRadius = 0.5f;
+    for (const auto& a : w.agents) {
+        if (a.used)
+            maxRadius = std::max(maxRadius, a.settings.radius);
+    }
+    int capacity = kFirstCrowdCapacity;
+    while (capacity < w.agentCount && capacity < kMaxAgents)
+        capacity *= 2;
+    w.crowd.reset(dtAllocCrowd());
+    if (!w.crowd || !w.crowd->init(capacity, maxRadius, w.mesh.get())) {
+        w.DropMesh();
+        return fail("out of memory for the crowd");
+    }
+    Impl::ConfigureAvoidance(*w.crowd);
+    w.crowdCapacity = capacity;
+    w.crowdMaxRadius = maxRadius;
+    w.warnedNoMesh = false;
+
+    for (std::size_t slot = 0; slot < w.agents.size(); ++slot) {
+        Impl::Agent& a = w.agents[slot];
+        if (!a.used || !a.enabled)
+            continue;
+        Vec3 where;
+        if (!w.SnapAgent(a, a.position, where, "placed") || !w.Enter(static_cast<int>(slot), where))
+            continue;
+        dtPolyRef ref = 0;
+        Vec3 goal;
+        if (a.hasGoal && w.Snap(a.goal, kGoalReach, ref, goal)) {
+            a.goal = goal;
+            a.goalRef = ref;
+            a.destination = goal;
+            a.pending = true;
+        } else {
+            a.hasGoal = false;
+        }
+    }
+    return true;
+}
+
+void NavWorld::UnloadMesh()
+{
+    impl->DropMesh();
+}
+
+bool NavWorld::HasMesh() const
+{
+    return impl->mesh != nullptr;
+}
+
+// ---- agents ------------------------------------------------------------------------------------
+
+NavAgentId NavWorld::AddAgent(std::string_view name, Vec3 position, const NavAgentSettings& settings,
+                              float yawDegrees)
+{
+    Impl& w = *impl;
+    const std::string agentName(name);
+    if (w.agentCount >= kMaxAgents) {
+        Log::Warning("nav: agent '" + agentName + "' refused: already " + std::to_string(kMaxAgents) +
+                     " agents");
+        return kNoNavAgent;
+    }
+    if (!Finite(position)) {
+        Log::Warning("nav: agent '" + agentName + "' refused: its position " + Describe(position) +
+                     " is not finite");
+        return kNoNavAgent;
+    }
+    int slot;
+    if (!w.freeSlots.empty()) {
+        slot = w.freeSlots.back();
+        w.freeSlots.pop_back();
+    } else {
+        slot = static_cast<int>(w.agents.size());
+        w.agents.emplace_back();
+    }
+    Impl::Agent& a = w.agents[static_cast<std::size_t>(slot)];
+    const std::uint16_t generation = a.generation;
+    a = Impl::Agent();
+    a.used = true;
+    a.generation = generation;
+    a.name = agentName;
+    a.settings = Impl::Clamped(agentName, settings);
+    a.position = position;
+    a.held = position;
+    a.yaw = std::isfinite(yawDegrees) ? WrapDegrees(yawDegrees) : 0.0f;
+    ++w.agentCount;
+    if (w.mesh) {
+        Vec3 where;
+        if (w.SnapAgent(a, position, where, "created"))
+            w.Enter(slot, where);
+    }
+    return (static_cast<NavAgentId>(generation) << 16) | static_cast<NavAgentId>(slot + 1);
+}
+
+void NavWorld::RemoveAgent(NavAgentId id)
+{
+    Impl& w = *impl;
+    Impl::Agent* a = w.Find(id);
+    if (!a)
+        return;
+    w.Leave(*a);
+    a->used = false;
+    a->generation = static_cast<std::uint16_t>(a->generation + 1 == 0 ? 1 : a->generation + 1);
+    a->name.clear();
+    w.freeSlots.push_back(static_cast<int>(a - w.agents.data()));
+    --w.agentCount;
+}
+
+bool NavWorld::IsAgent(NavAgentId id) const
+{
+    return impl->SlotOf(id) >= 0;
+}
+
+int NavWorld::AgentCount() const
+{
+    return impl->agentCount;
+}
+
+void NavWorld::SetAgentSettings(NavAgentId id, const NavAgentSettings& settings)
+{
+    Impl& w = *impl;
+    Impl::Agent* a = w.Find(id);
+    if (!a)
+        return;
+    a->settings = Impl::Clamped(a->name, settings);
+    if (a->crowdIndex < 0)
+        return;
+    if (a->settings.radius > w.crowdMaxRadius && !w.RebuildCrowd(w.crowdCapacity, a->settings.radius))
+        a->settings.radius = w.crowdMaxRadius;
+    const dtCrowdAgentParams params = Impl::CrowdParams(a->settings);
+    w.crowd->updateAgentParameters(a->crowdIndex, &params);
+}
+
+NavAgentSettings NavWorld::AgentSettings(NavAgentId id) const
+{
+    const Impl::Agent* a = impl->Find(id);
+    return a ? a->settings : NavAgentSettings{};
+}
+
+void NavWorld::SetEnabled(NavAgentId id, bool enabled)
+{
+    Impl& w = *impl;
+    Impl::Agent* a = w.Find(id);
+    if (!a || a->enabled == enabled)
+        return;
+    a->enabled = enabled;
+    if (!enabled) {
+        w.Leave(*a);
+        a->hasGoal = false;
+        a->pending = false;
+        return;
+    }
+    a->warnedRefused = false;
+    Vec3 where;
+    if (w.mesh && w.SnapAgent(*a, a->position, where, "switched on"))
+        w.Enter(static_cast<int>(a - w.agents.data()), where);
+}
+
+bool NavWorld::IsEnabled(NavAgentId id) const
+{
+    const Impl::Agent* a = impl->Find(id);
+    return a && a->enabled;
+}
+
+// ---- destinations ------------------------------------------------------------------------------
+
+bool NavWorld::SetDestination(NavAgentId id, Vec3 position)
+{
+    Impl& w = *impl;
+    Impl::Agent* a = w.Find(id);
+    if (!a)
+        return false;
+    auto refuse = [&](const std::string& why) {
+        // Game code sets destinations every frame: say it once until a destination is accepted.
+        if (!a->warnedRefused)
+            Log::Warning("nav: agent '" + a->name + "': destination " + Describe(position) +
+                         " refused: " + why);
+        a->warnedRefused = true;
+        return false;
+    };
+    if (!Finite(position))
+        return refuse("not a finite position");
+    if (!a->enabled)
+        return refuse("the agent is switched off");
+    if (a->crowdIndex < 0)
+        return refuse(w.mesh ? "the agent is not on the navigation mesh" : "no navigation mesh is loaded");
+    dtPolyRef ref = 0;
+    Vec3 goal;
+    if (!w.Snap(position, kGoalReach, ref, goal))
+        return refuse("no navigation mesh within 100 m of it");
+    a->warnedRefused = false;
+    if (a->hasGoal && Distance(goal, a->goal) < kSameGoal)
+        return true;
+    if (w.Stretch(*a, goal, ref))
+        return true;
+    a->hasGoal = true;
+    a->goal = goal;
+    a->goalRef = ref;
+    a->destination = goal;
+    a->pending = true;
+    a->unreachable = false;
+    return true;
+}
+
+void NavWorld::ResetPath(NavAgentId id)
+{
+    Impl& w = *impl;
+    Impl::Agent* a = w.Find(id);
+    if (!a)
+        return;
+    a->hasGoal = false;
+    a->pending = false;
+    if (a->crowdIndex >= 0)
+        w.crowd->resetMoveTarget(a->crowdIndex);
+}
+
+Vec3 NavWorld::Destination(NavAgentId id) const
+{
+    const Impl::Agent* a = impl->Find(id);
+    if (!a)
+        return {};
+    return a->hasGoal ? a->destination : Position(id);
+}
+
+bool NavWorld::HasPath(NavAgentId id) const
+{
+    const Impl::Agent* a = impl->Find(id);
+    return a && a->hasGoal && a->crowdIndex >= 0 &&
+           impl->crowd->getAgent(a->crowdIndex)->targetState == DT_CROWDAGENT_TARGET_VALID;
+}
+
+bool NavWorld::PathPending(NavAgentId id) const
+{
+    const Impl::Agent* a = impl->Find(id);
+    if (!a || !a->hasGoal || a->crowdIndex < 0)
+        return false;
+    return a->pending || Pending(impl->crowd->getAgent(a->crowdIndex));
+}
+
+float NavWorld::RemainingDistance(NavAgentId id) const
+{
+    const Impl& w = *impl;
+    const Impl::Agent* a = w.Find(id);
+    if (!a || !a->hasGoal || a->crowdIndex < 0)
+        return 0;
+    const dtCrowdAgent* ag = w.crowd->getAgent(a->crowdIndex);
+    if (a->pending || Pending(ag))
+        return Distance(ToVec(ag->npos), a->goal);
+    if (ag->targetState != DT_CROWDAGENT_TARGET_VALID)
+        return 0;
+    if (a->remainingStamp != w.stepCount) {
+        a->remaining = w.PathLength(ag);
+        a->remainingStamp = w.stepCount;
+    }
+    return a->remaining;
+}
+
+void NavWorld::SetStopped(NavAgentId id, bool stopped)
+{
+    Impl& w = *impl;
+    Impl::Agent* a = w.Find(id);
+    if (!a || a->stopped == stopped)
+        return;
+    a->stopped = stopped;
+    if (stopped && a->crowdIndex >= 0) {
+        dtCrowdAgent* ag = w.crowd->getEditableAgent(a->crowdIndex);
+        a->held = ToVec(ag->npos);
+        dtVset(ag->vel, 0, 0, 0);
+        dtVset(ag->dvel, 0, 0, 0);
+        dtVset(ag->nvel, 0, 0, 0);
+    }
+}
+
+bool NavWorld::IsStopped(NavAgentId id) const
+{
+    const Impl::Agent* a = impl->Find(id);
+    return a && a->stopped;
+}
+
+bool NavWorld::Warp(NavAgentId id, Vec3 position)
+{
+    Impl& w = *impl;
+    Impl::Agent* a = w.Find(id);
+    if (!a)
+        return false;
+    if (!Finite(position)) {
+        Log::Warning("nav: agent '" + a->name + "': warp to " + Describe(position) + " refused: not finite");
+        return false;
+    }
+    if (!w.mesh) {
+        a->position = position;
+        a->held = position;
+        return true;
+    }
+    Vec3 where;
+    if (!w.SnapAgent(*a, position, where, "warped"))
+        return false;
+    w.Leave(*a);
+    a->position = where;
+    a->held = where;
+    if (a->enabled && w.Enter(static_cast<int>(a - w.agents.data()), where) && a->hasGoal)
+        a->pending = true;
+    return true;
+}
+
+Vec3 NavWorld::Position(NavAgentId id) const
+{
+    const Impl::Agent* a = impl->Find(id);
+    if (!a)
+        return {};
+    return a->crowdIndex >= 0 ? ToVec(impl->crowd->getAgent(a->crowdIndex)->npos) : a->position;
+}
+
+Vec3 NavWorld::Velocity(NavAgentId id) const
+{
+    const Impl::Agent* a = impl->Find(id);
+    if (!a || a->crowdIndex < 0)
+        return {};
+    return ToVec(impl->crowd->getAgent(a->crowdIndex)->vel);
+}
+
+float NavWorld::Yaw(NavAgentId id) const
+{
+    const Impl::Agent* a = impl->Find(id);
+    return a ? a->yaw : 0.0f;
+}
+
+Quat NavWorld::Facing(NavAgentId id) const
+{
+    return AngleAxis(Yaw(id), kUp);
+}
+
+void NavWorld::Update(float dt)
+{
+    Impl& w = *impl;
+    if (!std::isfinite(dt) || dt <= 0) {
+        if (!w.warnedBadStep && !(dt == 0))
+            Log::Warning("nav: update with a time step of " + std::to_string(dt) + " s ignored");
+        w.warnedBadStep = w.warnedBadStep || !(dt == 0);
+        return;
+    }
+    if (!w.crowd) {
+        if (w.agentCount > 0 && !w.warnedNoMesh)
+            Log::Warning("nav: no navigation mesh is loaded; " + std::to_string(w.agentCount) +
+                         " agents stand still");
+        w.warnedNoMesh = w.agentCount > 0;
+        return;
+    }
+    dt = std::min(dt, kMaxUpdate);
+    const int n = std::max(1, static_cast<int>(std::ceil(dt / kMaxStep - 1e-4f)));
+    for (int i = 0; i < n; ++i)
+        w.Step(dt / static_cast<float>(n));
+}
+
+// ---- queries -----------------------------------------------------------------------------------
+
+std::optional<Vec3> NavWorld::SamplePosition(Vec3 position, float maxDistance) const
+{
+    if (!std::isfinite(maxDistance) || maxDistance < 0)
+        return std::nullopt;
+    dtPolyRef ref = 0;
+    Vec3 out;
+    if (!impl->Snap(position, std::min(maxDistance, 1000.0f), ref, out) ||
+        Distance(out, position) > maxDistance)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<NavPath> NavWorld::FindPath(Vec3 from, Vec3 to) const
+{
+    const Impl& w = *impl;
+    dtPolyRef startRef = 0, endRef = 0;
+    Vec3 start, end;
+    if (!w.Snap(from, 5.0f, startRef, start) || !w.Snap(to, 5.0f, endRef, end))
+        return std::nullopt;
+    std::vector<dtPolyRef> polys(kMaxPathPolys);
+    int n = 0;
+    if (dtStatusFailed(w.query->findPath(startRef, endRef, &start.x, &end.x, &w.filter, polys.data(), &n,
+                                         kMaxPathPolys)) ||
+        n <= 0)
+        return std::nullopt;
+    NavPath path;
+    if (polys[static_cast<std::size_t>(n - 1)] != endRef) {
+        path.partial = true;
+        float closest[3];
+        if (dtStatusSucceed(w.query->closestPointOnPoly(polys[static_cast<std::size_t>(n - 1)], &end.x,
+                                                        closest, nullptr)))
+            end = ToVec(closest);
+    }
+    std::vector<float> points(kMaxStraightPath * 3);
+    int count = 0;
+    if (dtStatusFailed(w.query->findStraightPath(&start.x, &end.x, polys.data(), n, points.data(), nullptr,
+                                                 nullptr, &count, kMaxStraightPath)) ||
+        count <= 0)
+        return std::nullopt;
+    for (int i = 0; i < count; ++i) {
+        path.corners.push_back(ToVec(&points[static_cast<std::size_t>(i) * 3]));
+        if (i > 0)
+            path.length += Distance(path.corners[static_cast<std::size_t>(i) - 1], path.corners.back());
+    }
+    return path;
+}
+
+NavRayHit NavWorld::Raycast(Vec3 from, Vec3 to) const
+{
+    const Impl& w = *impl;
+    NavRayHit result;
+    dtPolyRef startRef = 0;
+    Vec3 start;
+    if (!Finite(to) || !w.Snap(from, 2.0f, startRef, start)) {
+        // Nowhere to walk from: blocked at once.
+        result.hit = true;
+        result.point = from;
+        result.fraction = 0;
+        return result;
+    }
+    dtRaycastHit hit = {};
+    if (dtStatusFailed(w.query->raycast(startRef, &start.x, &to.x, &w.filter, 0, &hit))) {
+        result.hit = true;
+        result.point = start;
+        result.fraction = 0;
+        return result;
+    }
+    if (hit.t == FLT_MAX || hit.t >= 1.0f) {
+        result.point = to;
+        return result;
+    }
+    result.hit = true;
+    result.fraction = std::clamp(hit.t, 0.0f, 1.0f);
+    result.point = start + (to - start) * result.fraction;
+    result.normal = ToVec(hit.hitNormal);
+    return result;
+}
+
+void NavWorld::DrawDebug(const NavLineSink& sink) const
+{
+    const Impl& w = *impl;
+    if (!sink || !w.mesh)
+        return;
+    const Vec3 lift(0, 0.05f, 0);
+    const Vec4 inner(0.3f, 0.6f, 1.0f, 0.35f);
+    const Vec4 boundary(0.1f, 0.4f, 1.0f, 1.0f);
+    const dtNavMesh& mesh = *w.mesh;
+    for (int t = 0; t < mesh.getMaxTiles(); ++t) {
+        const dtMeshTile* tile = mesh.getTile(t);
+        if (!tile || !tile->header)
+            continue;
+        for (int i = 0; i < tile->header->polyCount; ++i) {
+            const dtPoly& poly = tile->polys[i];
+            for (int j = 0; j < poly.vertCount; ++j) {
+                const unsigned short nei = poly.neis[j];
+                // Shared inner edges once, from the lower-numbered polygon.
+                if (nei != 0 && !(nei & DT_EXT_LINK) && nei - 1 < i)
+                    continue;
+                const Vec3 a = ToVec(&tile->verts[poly.verts[j] * 3]) + lift;
+                const Vec3 b = ToVec(&tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3]) + lift;
+                sink(a, b, nei == 0 ? boundary : inner);
+            }
+        }
+    }
+    const Vec4 walking(1.0f, 0.85f, 0.1f, 1.0f);
+    const Vec4 partial(1.0f, 0.35f, 0.1f, 1.0f);
+    std::vector<float> points(kMaxStraightPath * 3);
+    for (const auto& a : w.agents) {
+        if (!a.used || a.crowdIndex < 0 || !a.hasGoal)
+            continue;
+        const dtCrowdAgent* ag = w.crowd->getAgent(a.crowdIndex);
+        if (ag->targetState != DT_CROWDAGENT_TARGET_VALID)
+            continue;
+        int count = 0;
+        if (dtStatusFailed(w.query->findStraightPath(
+                ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(), ag->corridor.getPathCount(),
+                points.data(), nullptr, nullptr, &count, kMaxStraightPath)))
+            continue;
+        const Vec4 colour = a.unreachable ? partial : walking;
+        for (int i = 1; i < count; ++i)
+            sink(ToVec(&points[static_cast<std::size_t>(i - 1) * 3]) + lift,
+                 ToVec(&points[static_cast<std::size_t>(i) * 3]) + lift, colour);
+    }
+}
+
+} // namespace fs
