@@ -1,0 +1,279 @@
+#include "engine/physics/WorldState.h"
+
+#include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
+
+#include <cmath>
+#include <string>
+
+namespace fs::physics {
+
+namespace {
+
+// The static tree is rebuilt when this many Static bodies have piled up beside it...
+constexpr std::uint32_t kLooseStaticsBase = 16;
+// ...or this many of its items have been switched off (plus a share of its size).
+constexpr std::uint32_t kDeadItemsBase = 64;
+
+btVector3 ToBt(Vec3 v)
+{
+    return {v.x, v.y, v.z};
+}
+btQuaternion ToBt(Quat q)
+{
+    return {q.x, q.y, q.z, q.w};
+}
+
+bool NearAxis(float v)
+{
+    return std::fabs(v) < 1e-5f || std::fabs(std::fabs(v) - 1) < 1e-5f;
+}
+
+} // namespace
+
+WorldState::WorldState()
+{
+    for (std::uint32_t& row : layerRows)
+        row = kAllLayers;
+}
+
+WorldState::~WorldState()
+{
+    for (Body& b : bodies)
+        if (b.alive && b.inBullet)
+            bullet.Remove(b.object.get());
+}
+
+Body* WorldState::Find(BodyId id)
+{
+    if (!id.IsValid() || id.index >= bodies.size())
+        return nullptr;
+    Body& b = bodies[id.index];
+    return b.alive && b.generation == id.generation ? &b : nullptr;
+}
+
+const Body* WorldState::Find(BodyId id) const
+{
+    return const_cast<WorldState*>(this)->Find(id);
+}
+
+Body* WorldState::Get(BodyId id, const char* operation)
+{
+    Body* b = Find(id);
+    if (!b)
+        warnings.Report(Warning::StaleId, std::string(operation) + " on a body that does not exist");
+    return b;
+}
+
+btTransform WorldState::BulletPose(const Body& b) const
+{
+    btTransform t;
+    if (b.character) {
+        // Character capsules stand upright whatever their owner's turn.
+        t.setIdentity();
+    } else {
+        t.setRotation(ToBt(b.rotation));
+    }
+    t.setOrigin(ToBt(b.position + Rotate(b.rotation, b.centre)));
+    return t;
+}
+
+PlacedShape WorldState::Place(const Body& b) const
+{
+    PlacedShape s;
+    s.type = b.type;
+    const btTransform& t = b.object->getWorldTransform();
+    const btVector3& o = t.getOrigin();
+    s.centre = Vec3(o.x(), o.y(), o.z());
+    const btMatrix3x3& m = t.getBasis();
+    for (int c = 0; c < 3; ++c)
+        s.axes[c] = Vec3(m[0][c], m[1][c], m[2][c]);
+    s.radius = b.radius;
+    s.halfSegment = b.halfSegment;
+    s.mesh = b.mesh.get();
+    if (b.type == ShapeType::Box) {
+        bool aligned = true;
+        for (int c = 0; c < 3 && aligned; ++c)
+            for (int r = 0; r < 3 && aligned; ++r)
+                aligned = NearAxis(s.axes[c][r]);
+        s.axisAligned = aligned;
+        if (aligned) {
+            glm::mat3 absAxes(glm::abs(s.axes[0]), glm::abs(s.axes[1]), glm::abs(s.axes[2]));
+            s.half = absAxes * b.half;
+        } else {
+            s.half = b.half;
+        }
+    }
+    return s;
+}
+
+void WorldState::MakeBulletObjects(std::uint32_t slot)
+{
+    Body& b = bodies[slot];
+    switch (b.type) {
+    case ShapeType::Box:
+        b.shape = std::make_unique<btBoxShape>(ToBt(b.half));
+        break;
+    case ShapeType::Sphere:
+        b.shape = std::make_unique<btSphereShape>(b.radius);
+        break;
+    case ShapeType::Capsule:
+        b.shape = std::make_unique<btCapsuleShape>(b.radius, 2 * b.halfSegment);
+        break;
+    case ShapeType::TriangleMesh:
+        b.meshArray = std::make_unique<btTriangleIndexVertexArray>(
+            b.mesh->TriangleCount(), b.mesh->IndexData(), int(3 * sizeof(int)), b.mesh->VertexCount(),
+            b.mesh->VertexData(), int(3 * sizeof(float)));
+        b.shape = std::make_unique<btBvhTriangleMeshShape>(b.meshArray.get(), true);
+        break;
+    }
+
+    bool dynamic = b.motion == MotionType::Dynamic;
+    float mass = dynamic ? b.mass : 0.0f;
+    btVector3 inertia(0, 0, 0);
+    if (dynamic)
+        b.shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b.shape.get(), inertia);
+    info.m_startWorldTransform = BulletPose(b);
+    b.object = std::make_unique<btRigidBody>(info);
+}
+
+void WorldState::WriteFilterFlags(Body& b)
+{
+    btRigidBody* o = b.object.get();
+    int flags = o->getCollisionFlags() &
+                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (b.motion == MotionType::Static)
+        flags |= btCollisionObject::CF_STATIC_OBJECT;
+    if (b.motion == MotionType::Kinematic)
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (b.trigger)
+        flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o->setCollisionFlags(flags);
+
+    int filter = 0;
+    if (b.trigger)
+        filter |= kFlagTrigger;
+    if (b.motion == MotionType::Dynamic)
+        filter |= kFlagDynamic;
+    if (b.motion != MotionType::Static)
+        filter |= kFlagMoves;
+    o->setUserIndex(int(&b - bodies.data()));
+    o->setUserIndex2(b.layer);
+    o->setUserIndex3(filter);
+}
+
+void WorldState::Insert(std::uint32_t slot)
+{
+    Body& b = bodies[slot];
+    if (!b.inBullet) {
+        WriteFilterFlags(b);
+        bullet.Add(b.object.get());
+        b.inBullet = true;
+        if (b.motion == MotionType::Kinematic)
+            b.object->forceActivationState(DISABLE_DEACTIVATION);
+        if (b.motion == MotionType::Dynamic) {
+            if (!b.useGravity)
+                b.object->setGravity(btVector3(0, 0, 0));
+            b.object->activate(true);
+        }
+    }
+    if (!b.inTree && !b.leaf) {
+        b.leaf = moving.Insert(slot, ShapeBounds(Place(b)));
+        if (b.motion == MotionType::Static) {
+            ++looseStatics;
+            if (looseStatics > kLooseStaticsBase + std::uint32_t(tree.Items().size() / 16))
+                treeDirty = true;
+        }
+    }
+    if (b.motion == MotionType::Static)
+        WakeAround(slot);
+}
+
+void WorldState::Withdraw(std::uint32_t slot)
+{
+    Body& b = bodies[slot];
+    if (b.inBullet) {
+        WakeAround(slot);
+        bullet.Remove(b.object.get());
+        b.inBullet = false;
+    }
+    if (b.inTree) {
+        tree.SetActive(b.treeItem, false);
+        b.inTree = false;
+        ++deadItems;
+        if (deadItems > kDeadItemsBase + std::uint32_t(tree.Items().size() / 4))
+            treeDirty = true;
+    }
+    if (b.leaf) {
+        moving.Remove(b.leaf);
+        b.leaf = nullptr;
+        if (b.motion == MotionType::Static && looseStatics > 0)
+            --looseStatics;
+    }
+}
+
+void WorldState::Refilter(std::uint32_t slot)
+{
+    Body& b = bodies[slot];
+    if (!b.inBullet)
+        return;
+    WakeAround(slot);
+    bullet.Remove(b.object.get());
+    b.inBullet = false;
+    Insert(slot);
+    WakeAround(slot);
+}
+
+void WorldState::WakeAround(std::uint32_t slot)
+{
+    Aabb box = ShapeBounds(Place(bodies[slot]));
+    box.min -= Vec3(ContactTracker::kStay);
+    box.max += Vec3(ContactTracker::kStay);
+    moving.QueryBox(box, [&](std::uint32_t other) {
+        Body& o = bodies[other];
+        if (other != slot && o.motion == MotionType::Dynamic && o.inBullet)
+            o.object->activate(true);
+    });
+}
+
+void WorldState::UpdateLeaf(std::uint32_t slot, Vec3 motion)
+{
+    Body& b = bodies[slot];
+    if (b.leaf)
+        moving.Update(b.leaf, ShapeBounds(Place(b)), motion);
+}
+
+void WorldState::EnsureTree()
+{
+    if (!treeDirty)
+        return;
+    treeDirty = false;
+    std::vector<StaticTree::Item> items;
+    for (std::uint32_t slot = 0; slot < bodies.size(); ++slot) {
+        const Body& b = bodies[slot];
+        if (!b.alive || !b.enabled || b.motion != MotionType::Static)
+            continue;
+        StaticTree::Item item;
+        item.shape = Place(b);
+        item.body = slot;
+        item.layerBit = 1u << b.layer;
+        item.trigger = b.trigger;
+        items.push_back(item);
+    }
+    tree.Build(std::move(items));
+    std::span<const StaticTree::Item> built = tree.Items();
+    for (std::uint32_t i = 0; i < built.size(); ++i) {
+        Body& b = bodies[built[i].body];
+        if (b.leaf) {
+            moving.Remove(b.leaf);
+            b.leaf = nullptr;
+        }
+        b.inTree = true;
+        b.treeItem = i;
+    }
+    looseStatics = 0;
+    deadItems = 0;
+}
+
+} // namespace fs::physics

@@ -1,0 +1,90 @@
+#pragma once
+/// Everything a PhysicsWorld holds, and the bookkeeping that keeps Bullet, the static tree and
+/// the moving tree in step with the bodies.
+
+#include "engine/physics/Body.h"
+#include "engine/physics/BulletScene.h"
+#include "engine/physics/ContactTracker.h"
+#include "engine/physics/DebugDraw.h"
+#include "engine/physics/StaticTree.h"
+#include "engine/physics/Warnings.h"
+
+#include <vector>
+
+namespace fs::physics {
+
+/// A Kinematic body moved faster than this (metres per second) was teleported: it gives what
+/// it touches no push.
+inline constexpr float kTeleportSpeed = 100.0f;
+
+struct WorldState
+{
+    WorldState();
+    ~WorldState();
+
+    std::uint32_t layerRows[kMaxLayers]; // bit b of row a: layers a and b collide
+    BulletScene bullet{layerRows};
+
+    std::vector<Body> bodies; // by slot
+    std::vector<std::uint32_t> freeSlots;
+    std::uint64_t nextSerial = 1;
+    std::vector<std::uint32_t> dynamicSlots;
+
+    StaticTree tree;
+    bool treeDirty = false;
+    std::uint32_t looseStatics = 0; // Static bodies in the moving tree waiting for a rebuild
+    std::uint32_t deadItems = 0;    // tree items switched off since the last build
+    MovingTree moving;
+
+    ContactTracker contacts;
+    std::vector<ContactEvent> events;
+
+    bool queriesHitTriggers = true;
+    Vec3 gravity{0, -9.81f, 0};
+    double time = 0;
+    float lastDt = 0.02f;
+
+    bool recordRays = false;
+    RayLog rays;
+    Warnings warnings;
+
+    // Scratch for queries, kept to avoid allocating per call.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> overlapScratch;
+
+    Body* Find(BodyId id);
+    const Body* Find(BodyId id) const;
+    /// Find, with a warning for ids that are invalid or stale.
+    Body* Get(BodyId id, const char* operation);
+
+    bool LayersCollide(int a, int b) const { return (layerRows[a] >> b) & 1u; }
+    bool HitsTriggers(TriggerQuery q) const
+    {
+        return q == TriggerQuery::UseWorldSetting ? queriesHitTriggers : q == TriggerQuery::Hit;
+    }
+
+    /// The pose Bullet holds for the body: its origin moved by the shape's centre offset
+    /// (characters always upright).
+    btTransform BulletPose(const Body& body) const;
+    PlacedShape Place(const Body& body) const;
+    PlacedShape Place(std::uint32_t slot) const { return Place(bodies[slot]); }
+
+    /// Builds Bullet's shape and object for a new body.
+    void MakeBulletObjects(std::uint32_t slot);
+    void WriteFilterFlags(Body& body);
+
+    /// Puts an enabled body into the world: Bullet and one of the query trees.
+    void Insert(std::uint32_t slot);
+    /// Takes it out of both again.
+    void Withdraw(std::uint32_t slot);
+    /// Re-adds it to Bullet so that its pairs are filtered again (layer, kind or shape changed).
+    void Refilter(std::uint32_t slot);
+    /// Wakes the sleeping rigid bodies near the body (Bullet would leave them hanging when the
+    /// body they rest on goes, or miss a trigger appearing around them).
+    void WakeAround(std::uint32_t slot);
+    /// Refreshes the body's box in the moving tree after it moved.
+    void UpdateLeaf(std::uint32_t slot, Vec3 motion = Vec3(0));
+    /// Rebuilds the static tree when it has fallen behind; call before any query.
+    void EnsureTree();
+};
+
+} // namespace fs::physics
