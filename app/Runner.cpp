@@ -1,0 +1,186 @@
+#include "Runner.h"
+
+#include "GameModules.h"
+
+#include "engine/core/Assets.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/StateDump.h"
+#include "engine/core/Storage.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+namespace fs::app {
+
+namespace {
+
+std::string DefaultDataDir()
+{
+    char* pref = SDL_GetPrefPath("Flatshot", "Flatshot");
+    if (!pref)
+        return ".flatshot";
+    std::string dir = pref;
+    SDL_free(pref);
+    return dir;
+}
+
+int Validate(const RunOptions& o)
+{
+    EngineConfig config;
+    config.contentDir = o.contentDir;
+    Engine engine(config);
+    LoadErrors listErrors;
+    if (!engine.LoadSceneList("scenes.json", &listErrors)) {
+        for (const LoadError& e : listErrors)
+            std::printf("%s\n", e.ToString().c_str());
+        return 1;
+    }
+    AddServices(engine, {true, true});
+    int problems = 0;
+    for (const std::string& file : o.validate) {
+        LoadErrors errors = engine.ValidateSceneFile(file);
+        for (const LoadError& e : errors)
+            std::printf("%s\n", e.ToString().c_str());
+        if (errors.empty())
+            std::printf("%s: ok\n", file.c_str());
+        problems += static_cast<int>(errors.size());
+    }
+    if (problems > 0)
+        std::printf("%d problem%s found\n", problems, problems == 1 ? "" : "s");
+    return problems > 0 ? 1 : 0;
+}
+
+void LoadBindings(Engine& engine)
+{
+    InputBindings bindings = InputBindings::Defaults();
+    auto readInto = [&](const std::string& path, const std::string& display) {
+        if (!Storage::FileExists(path))
+            return;
+        JsonDocument doc;
+        LoadErrors errors;
+        std::string error;
+        if (!ReadJsonFile(path, display, doc, errors)) {
+            Log::Warning("input: " + errors.front().ToString() + "; keeping the other bindings");
+            return;
+        }
+        if (!bindings.Parse(doc.Root(), &error))
+            Log::Warning("input: " + display + ": " + error + "; keeping the other bindings");
+    };
+    readInto(engine.Config().contentDir + "/config/input.json", "config/input.json");
+    readInto(Storage::DataPath("input.json"), Storage::DataPath("input.json"));
+    engine.GetInput().SetBindings(bindings);
+}
+
+} // namespace
+
+std::string FindContentDir(const std::string& option, const char* argv0)
+{
+    if (!option.empty())
+        return option;
+    namespace sfs = std::filesystem;
+    std::error_code ec;
+    sfs::path exe = sfs::canonical("/proc/self/exe", ec);
+    if (ec)
+        exe = sfs::absolute(argv0, ec);
+    for (sfs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        if (sfs::exists(p / "content" / "scenes.json", ec))
+            return (p / "content").string();
+    }
+    return std::string(FLATSHOT_SOURCE_DIR) + "/content";
+}
+
+int Run(const RunOptions& o)
+{
+    std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+    if (!Storage::SetDataDir(dataDir)) {
+        std::fprintf(stderr, "flatshot: cannot use the data folder %s\n", dataDir.c_str());
+        return 2;
+    }
+    Log::OpenFile(Storage::DataPath("flatshot.log"));
+    RegisterTypes();
+
+    if (!o.validate.empty())
+        return Validate(o);
+
+    EngineConfig config;
+    config.contentDir = o.contentDir;
+    config.seed = o.seed;
+    Engine engine(config);
+
+    LoadErrors listErrors;
+    if (!engine.LoadSceneList("scenes.json", &listErrors)) {
+        for (const LoadError& e : listErrors)
+            Log::Error(e.ToString());
+        return 1;
+    }
+    LoadBindings(engine);
+    AddServices(engine, {o.headless, o.noAds});
+    engine.drawGizmos = o.debugDraw;
+
+    std::shared_ptr<InputScript> script;
+    if (!o.inputFile.empty()) {
+        script = std::make_shared<InputScript>();
+        std::string error;
+        if (!script->LoadFile(o.inputFile, &error)) {
+            Log::Error("input: " + error);
+            return 2;
+        }
+        engine.GetInput().SetScript(script);
+    }
+    InputRecorder recorder;
+    if (!o.recordFile.empty())
+        engine.GetInput().SetRecorder(&recorder);
+
+    int start = o.scene.empty() ? 0 : engine.SceneIndex(o.scene);
+    if (start < 0) {
+        Log::Error("there is no scene \"" + o.scene + "\"");
+        return 2;
+    }
+    if (!engine.LoadSceneNow(start)) {
+        // The menu shows what went wrong; without a menu there is nothing to run.
+        if (start == 0 || !engine.LoadSceneNow(0))
+            return 1;
+    }
+
+    // Headless runs without --frames stop when the input script ends.
+    std::optional<long long> frames = o.frames;
+    if (!frames && o.headless && script)
+        frames = static_cast<long long>(script->LastFrame()) + 1;
+
+    auto last = std::chrono::steady_clock::now();
+    for (long long frame = 0; !frames || frame < *frames; ++frame) {
+        if (engine.QuitRequested())
+            break;
+        double dt = o.dt;
+        if (!o.headless) {
+            auto now = std::chrono::steady_clock::now();
+            dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+        }
+        engine.Frame(dt);
+        if (!o.headless) {
+            // Without a window yet, keep real time at about 60 frames a second.
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    }
+    engine.NotifyApplicationQuit();
+
+    int code = 0;
+    std::string error;
+    if (!o.dumpStateFile.empty() && !WriteStateDump(engine, o.dumpStateFile, &error)) {
+        Log::Error("dump: " + error);
+        code = 1;
+    }
+    if (!o.recordFile.empty() && !recorder.Save(o.recordFile, &error)) {
+        Log::Error("record: " + error);
+        code = 1;
+    }
+    return code;
+}
+
+} // namespace fs::app

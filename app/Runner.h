@@ -1,0 +1,38 @@
+#pragma once
+// Runs the game (or one of its tool modes) from the command line's options.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs::app {
+
+struct RunOptions
+{
+    std::string scene;            ///< number or name; empty = scene 0
+    bool headless = false;        ///< no window, fixed frame time, as fast as it goes
+    std::optional<long long> frames;
+    double dt = 1.0 / 60.0;       ///< frame time of headless runs, seconds
+    std::uint64_t seed = 1;
+    std::string inputFile;
+    std::string recordFile;
+    std::string dumpStateFile;
+    std::string screenshotFile;
+    int width = 1280, height = 720;
+    std::string dataDir;
+    std::string contentDir;
+    std::vector<std::string> validate;
+    bool noAds = false;
+    bool debugDraw = false;
+    std::optional<std::string> profileShow; ///< "" = the data folder's profile
+    std::string profileSet;                  ///< KEY=VALUE
+};
+
+/// Returns the process exit code.
+int Run(const RunOptions& options);
+
+/// The content folder: the option, else next to the executable, else the source tree's.
+std::string FindContentDir(const std::string& option, const char* argv0);
+
+} // namespace fs::app
