@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Checks of the flatshot command line: headless runs, repeatable state dumps, level checks."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+GAME = os.environ.get("FLATSHOT_BIN", "build/flatshot")
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "fixtures")
+
+
+def run(*args, data_dir=None):
+    cmd = [GAME, *args]
+    if data_dir is not None:
+        cmd += ["--data-dir", data_dir]
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+    return subprocess.run(cmd, capture_output=True, text=True, timeout=600, env=env)
+
+
+def load_json(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+class CommandLine(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.data = os.path.join(self.tmp.name, "data")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_headless_menu_runs_600_frames_and_exits_cleanly(self):
+        r = run("--headless", "--scene", "0", "--frames", "600", data_dir=self.data)
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+    def test_same_seed_and_input_give_identical_state_dumps(self):
+        dumps = []
+        for i in range(2):
+            out = os.path.join(self.tmp.name, f"dump{i}.json")
+            r = run("--headless", "--scene", "1", "--seed", "7", "--input",
+                    os.path.join(FIXTURES, "input_walk.json"), "--dump-state", out,
+                    data_dir=os.path.join(self.tmp.name, f"data{i}"))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(out, "rb") as f:
+                dumps.append(f.read())
+        self.assertEqual(dumps[0], dumps[1])
+        state = json.loads(dumps[0])
+        self.assertEqual(state["frame"], 141)  # the script's last frame is 140
+        for key in ("time", "timeScale", "classes", "objects"):
+            self.assertIn(key, state)
+
+    def test_recording_plays_back_to_the_same_state(self):
+        rec = os.path.join(self.tmp.name, "rec.json")
+        first = os.path.join(self.tmp.name, "first.json")
+        second = os.path.join(self.tmp.name, "second.json")
+        r = run("--headless", "--scene", "1", "--input", os.path.join(FIXTURES, "input_walk.json"),
+                "--record", rec, "--dump-state", first, data_dir=self.data)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        r = run("--headless", "--scene", "1", "--input", rec, "--frames", "141",
+                "--dump-state", second, data_dir=os.path.join(self.tmp.name, "d2"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        a = load_json(first)
+        b = load_json(second)
+        self.assertEqual(a["objects"], b["objects"])
+
+    def test_validate_names_file_and_line_of_each_broken_scene(self):
+        cases = {
+            "misspelt_field.json": (7, "did you mean \"textureScale\""),
+            "dangling_reference.json": (10, "missing asset"),
+            "syntax_error.json": (4, "syntax error"),
+        }
+        for name, (line, words) in cases.items():
+            with self.subTest(name=name):
+                path = os.path.join(FIXTURES, name)
+                r = run("--validate", path, data_dir=self.data)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn(f"{name}:{line}:", r.stdout)
+                self.assertIn(words, r.stdout)
+
+    def test_validate_accepts_every_shipped_scene(self):
+        content = os.path.join(HERE, "..", "..", "content")
+        scenes = load_json(os.path.join(content, "scenes.json"))["scenes"]
+        files = [os.path.join(content, s["file"]) for s in scenes]
+        r = run("--validate", *files, data_dir=self.data)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+    def test_unknown_scene_is_refused(self):
+        r = run("--headless", "--scene", "NoSuchLevel", "--frames", "1", data_dir=self.data)
+        self.assertNotEqual(r.returncode, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
