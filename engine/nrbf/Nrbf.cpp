@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <unordered_set>
 
 namespace fs::nrbf {
@@ -224,12 +225,13 @@ private:
         if (offset ? array.lowerBounds.size() != rank : !array.lowerBounds.empty())
             return " (array) has " + std::to_string(array.lowerBounds.size()) + " lower bounds for rank " +
                    std::to_string(rank);
+        // The product saturates rather than overflows (and a zero length still makes it 0).
         std::uint64_t count = 1;
         for (std::int32_t length : array.lengths) {
             if (length < 0)
                 return " (array) has a negative length";
-            count =
-                std::min<std::uint64_t>(count * static_cast<std::uint64_t>(length), std::uint64_t{1} << 40);
+            auto n = static_cast<std::uint64_t>(length);
+            count = (n != 0 && count > UINT64_MAX / n) ? UINT64_MAX : count * n;
         }
         if (count != array.elements.size())
             return " (array) has " + std::to_string(array.elements.size()) + " elements for lengths making " +

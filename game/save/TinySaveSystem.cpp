@@ -148,7 +148,8 @@ std::string TinySaveSystem::GetString(const std::string& key)
 
 std::string TinySaveSystem::GetString(const std::string& key, const std::string& defaultValue)
 {
-    if (key.empty())
+    // An absent key gives the caller's own text back, byte for byte.
+    if (key.empty() || !Find(Utf16(key)))
         return defaultValue;
     return nrbf::Utf16ToUtf8(iString(Utf16(key), Utf16(defaultValue)));
 }

@@ -199,6 +199,15 @@ TEST(NrbfWriter, RefusesInconsistentGraphs)
              g.objects.emplace(1, a);
          },
          "1 elements for lengths making 2"},
+        {"lengths whose product passes 2^64",
+         [](Graph& g) {
+             g.rootId = 1;
+             ArrayObject a;
+             a.shape = ArrayShape::Rectangular;
+             a.lengths = {1 << 30, 1 << 30, 1 << 30};
+             g.objects.emplace(1, a);
+         },
+         "0 elements for lengths making"},
         {"a single-dimension record of rank 2",
          [](Graph& g) {
              g.rootId = 1;

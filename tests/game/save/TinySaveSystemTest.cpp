@@ -49,6 +49,7 @@ TEST_F(TinySaveSystemTest, TypedGettersGiveTheirDefaultsOnlyForAbsentKeys)
     EXPECT_EQ(TinySaveSystem::GetFloat("absent", 2.5f), 2.5f);
     EXPECT_EQ(TinySaveSystem::GetString("absent"), "");
     EXPECT_EQ(TinySaveSystem::GetString("absent", "fallback"), "fallback");
+    EXPECT_EQ(TinySaveSystem::GetString("absent", "not UTF-8 \xFF"), "not UTF-8 \xFF");
 
     TinySaveSystem::SetInt("number", 42);
     TinySaveSystem::SetFloat("ratio", 0.25f);
