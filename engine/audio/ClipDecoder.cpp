@@ -170,22 +170,22 @@ std::optional<DecodedClip> DecodeWav(const std::vector<std::uint8_t>& bytes, std
              "is longer than " + std::to_string(static_cast<int>(maxSeconds)) + " s; play it as music");
         return std::nullopt;
     }
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wavFormat{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) {
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &wavFormat, &buffer, &length)) {
         Fail(error, name, std::string("is not a WAV file SDL can read: ") + SDL_GetError());
         return std::nullopt;
     }
     DecodedClip clip;
-    clip.sdlFormat = spec.format;
-    clip.channels = spec.channels;
-    clip.sampleRate = spec.freq;
+    clip.sdlFormat = wavFormat.format;
+    clip.channels = wavFormat.channels;
+    clip.sampleRate = wavFormat.freq;
     clip.samples.assign(buffer, buffer + length);
     SDL_FreeWAV(buffer);
     const double bytesPerSecond =
-        static_cast<double>(spec.freq) * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8);
+        static_cast<double>(wavFormat.freq) * wavFormat.channels * (SDL_AUDIO_BITSIZE(wavFormat.format) / 8);
     clip.seconds = bytesPerSecond > 0 ? static_cast<double>(length) / bytesPerSecond : 0;
     if (clip.channels < 1 || clip.sampleRate <= 0) {
         Fail(error, name, "has no samples SDL can play");
