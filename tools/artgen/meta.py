@@ -30,3 +30,10 @@ def write(folder, pivots, default=(0.5, 0.0), ppu=32, extra=None):
     lines += ['  }', '}']
     with open(os.path.join(folder, "sprites.json"), "w") as f:
         f.write("\n".join(lines) + "\n")
+
+
+def write_folder(folder, default=(0.5, 0.0), ppu=32, overrides=None):
+    """Lists every PNG in folder, with pivots from overrides {file name: pivot}."""
+    overrides = overrides or {}
+    names = [n for n in os.listdir(folder) if n.endswith(".png")]
+    write(folder, {n: overrides.get(n) for n in names}, default=default, ppu=ppu)

@@ -438,6 +438,13 @@ def render(prims, cam, w, h, light=LIGHT, outline=None, edge=2.5, seed=0, under=
     tb, nb, pb = fr.t, fr.n, fr.prim
     for pi, pr in enumerate(prims):
         x0, y0, x1, y1 = cam.screen_bound(*pr.bound)
+        if isinstance(pr, (Cone, Cyl)) and x1 - x0 > w:
+            # long limbs reaching toward a perspective camera: bound them piece by piece
+            r = max(pr.ra, pr.rb) if isinstance(pr, Cone) else pr.r
+            boxes = [cam.screen_bound(lerp3(pr.a, pr.b, k / 8.0), r + 0.5 * math.sqrt(dot(sub(pr.b, pr.a), sub(pr.b, pr.a))) / 8.0)
+                     for k in range(9)]
+            x0, y0 = min(b[0] for b in boxes), min(b[1] for b in boxes)
+            x1, y1 = max(b[2] for b in boxes), max(b[3] for b in boxes)
         x0, y0 = max(0, x0), max(0, y0)
         x1, y1 = min(w - 1, x1), min(h - 1, y1)
         for py in range(y0, y1 + 1):
