@@ -90,7 +90,7 @@ struct SweepResult : btCollisionWorld::ConvexResultCallback
 struct DeepestContact : btCollisionWorld::ContactResultCallback
 {
     const btCollisionObject* self = nullptr;
-    float depth = -0.0005f; // overlaps shallower than this are left alone
+    float depth = 0;
     Vec3 normal{0, 1, 0};
     bool found = false;
 
@@ -192,12 +192,15 @@ Vec3 CharacterMover::Depenetrate(Vec3 centre)
         PlaceSelf(centre);
         DeepestContact deepest;
         deepest.self = body->object.get();
+        // Contacts closer than half a skin count too: they are pushed back out to a full skin.
+        deepest.depth = skin * 0.5f;
+        deepest.m_closestDistanceThreshold = skin;
         ForEachObstacle(Aabb{centre - extents, centre + extents}, [&](std::uint32_t slot) {
             w.bullet.World().contactPairTest(body->object.get(), w.bodies[slot].object.get(), deepest);
         });
         if (!deepest.found)
             break;
-        centre += deepest.normal * (-deepest.depth + skin * 0.5f);
+        centre += deepest.normal * (skin - deepest.depth);
     }
     return centre;
 }
@@ -228,6 +231,7 @@ void CharacterMover::Land(const Hit& hit)
     const Body& g = w.bodies[hit.body];
     result.ground = g.Id(hit.body);
     result.groundNormal = hit.normal;
+    groundPoint = hit.point;
 }
 
 Vec3 CharacterMover::Slide(Vec3 centre, Vec3 motion, Pass pass, std::optional<Vec3> firstPlane)
@@ -241,14 +245,18 @@ Vec3 CharacterMover::Slide(Vec3 centre, Vec3 motion, Pass pass, std::optional<Ve
         float length = glm::length(remaining);
         if (length < 1e-6f)
             break;
-        Hit hit = Sweep(centre, remaining);
-        if (!hit.hit) {
+        Vec3 dir = remaining / length;
+        // Look a little beyond the move, so that it ends a skin short of what it would touch.
+        Hit hit = Sweep(centre, dir * (length + skin / kMinApproachCosine));
+        float advance = length;
+        if (hit.hit) {
+            float approach = std::max(-glm::dot(dir, hit.normal), kMinApproachCosine);
+            advance = std::clamp(hit.distance - skin / approach, 0.0f, length);
+        }
+        if (!hit.hit || advance >= length) {
             centre += remaining;
             break;
         }
-        Vec3 dir = remaining / length;
-        float approach = std::max(-glm::dot(dir, hit.normal), kMinApproachCosine);
-        float advance = std::clamp(hit.distance - skin / approach, 0.0f, length);
         centre += dir * advance;
 
         Vec3 n = hit.normal;
@@ -375,14 +383,16 @@ MotorResult CharacterMover::Move(std::uint32_t slot, Vec3 displacement, const Mo
     MotorResult beforeSideResult = result;
     float lifted = 0;
     if (snap > 0 && glm::length(side) > 1e-5f) {
-        Hit up = Sweep(centre, Vec3(0, stepHeight, 0));
-        lifted = up.hit ? std::max(0.0f, up.distance - skin) : stepHeight;
+        Hit up = Sweep(centre, Vec3(0, stepHeight + skin, 0));
+        lifted = up.hit ? std::clamp(up.distance - skin, 0.0f, stepHeight) : stepHeight;
         centre.y += lifted;
     }
+    float foot = centre.y - lifted - halfSegment - radius;
     centre = Slide(centre, side, Pass::Side);
     centre = Down(centre, fall + lifted, snap);
-    if (lifted > 0 && !result.grounded) {
-        // Stepping up led to nothing we can stand on (a steep slope, a ledge): walk without it.
+    if (lifted > 0 && (!result.grounded || groundPoint.y > foot + stepHeight + 0.01f)) {
+        // Stepping up led to nothing we can stand on (a steep slope), or onto something higher
+        // than a step (the rounded capsule creeping up a ledge's edge): walk without it.
         result = beforeSideResult;
         centre = Slide(beforeSide, side, Pass::Side);
         centre = Down(centre, fall, snap);

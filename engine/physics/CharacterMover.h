@@ -57,6 +57,7 @@ private:
     float skin = 0.04f, stepHeight = 0, cosSlopeLimit = 0.7f;
     std::uint32_t collideMask = kAllLayers;
     MotorResult result;
+    Vec3 groundPoint{0, 0, 0};
     std::vector<std::pair<float, std::uint32_t>> candidates;
 };
 
