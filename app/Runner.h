@@ -10,10 +10,10 @@ namespace fs::app {
 
 struct RunOptions
 {
-    std::string scene;            ///< number or name; empty = scene 0
-    bool headless = false;        ///< no window, fixed frame time, as fast as it goes
+    std::string scene;     ///< number or name; empty = scene 0
+    bool headless = false; ///< no window, fixed frame time, as fast as it goes
     std::optional<long long> frames;
-    double dt = 1.0 / 60.0;       ///< frame time of headless runs, seconds
+    double dt = 1.0 / 60.0; ///< frame time of headless runs, seconds
     std::uint64_t seed = 1;
     std::string inputFile;
     std::string recordFile;
@@ -26,7 +26,7 @@ struct RunOptions
     bool noAds = false;
     bool debugDraw = false;
     std::optional<std::string> profileShow; ///< "" = the data folder's profile
-    std::string profileSet;                  ///< KEY=VALUE
+    std::string profileSet;                 ///< KEY=VALUE
 };
 
 /// Returns the process exit code.

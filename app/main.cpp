@@ -14,19 +14,24 @@ int main(int argc, char** argv)
                  "With no options it opens the main menu in a window."};
     cli.option_defaults()->always_capture_default();
     cli.add_option("--scene", o.scene, "Scene to start in, by number or name (default: 0, the main menu)");
-    cli.add_flag("--headless", o.headless, "Run without a window, as fast as possible, with a fixed frame time");
+    cli.add_flag("--headless", o.headless,
+                 "Run without a window, as fast as possible, with a fixed frame time");
     cli.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
     cli.add_option("--dt", o.dt, "Frame time of headless runs in seconds")->check(CLI::PositiveNumber);
     cli.add_option("--seed", o.seed, "Seed of the random numbers");
-    cli.add_option("--input", o.inputFile, "Play recorded or hand-written input back (JSON)")->check(CLI::ExistingFile);
+    cli.add_option("--input", o.inputFile, "Play recorded or hand-written input back (JSON)")
+        ->check(CLI::ExistingFile);
     cli.add_option("--record", o.recordFile, "Record what the player does, frame by frame (JSON)");
     cli.add_option("--dump-state", o.dumpStateFile, "Write every object's state as JSON at exit");
     cli.add_option("--screenshot", o.screenshotFile, "Write a PNG of the last frame");
     std::string size;
     cli.add_option("--size", size, "Window or screenshot size, WIDTHxHEIGHT (default 1280x720)");
-    cli.add_option("--data-dir", o.dataDir, "Folder for settings, saves and logs (default: the per-user folder)");
-    cli.add_option("--content", o.contentDir, "Folder of the game's content (default: found next to the game)");
-    cli.add_option("--validate", o.validate, "Check level files (scenes or templates), list every problem, exit")
+    cli.add_option("--data-dir", o.dataDir,
+                   "Folder for settings, saves and logs (default: the per-user folder)");
+    cli.add_option("--content", o.contentDir,
+                   "Folder of the game's content (default: found next to the game)");
+    cli.add_option("--validate", o.validate,
+                   "Check level files (scenes or templates), list every problem, exit")
         ->expected(1, -1);
     cli.add_flag("--no-ads", o.noAds, "Never show or request advertisements");
     cli.add_flag("--debug-draw", o.debugDraw, "Show the debug overlay from the start (F3 toggles it)");
@@ -34,7 +39,8 @@ int main(int argc, char** argv)
     auto* show = cli.add_option("--profile-show", profileShow,
                                 "Print every key of a profile with its value (default: the data folder's)")
                      ->expected(0, 1);
-    cli.add_option("--profile-set", o.profileSet, "Set one text value in the data folder's profile: KEY=VALUE");
+    cli.add_option("--profile-set", o.profileSet,
+                   "Set one text value in the data folder's profile: KEY=VALUE");
 
     CLI11_PARSE(cli, argc, argv);
 
