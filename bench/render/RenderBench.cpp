@@ -107,8 +107,7 @@ Scene BuildScene(int quality, int spriteCount)
         for (float z : {12.0f, 24.0f, 36.0f})
             add({side * 6, hallH / 2, z}, {1, hallH, 1}, pillar);
     }
-    MeshData level = BuildBoxMesh(
-        boxes, [&](TextureId id) { return r.TextureSize(id); }, 1.0f);
+    MeshData level = BuildBoxMesh(boxes, [&](TextureId id) { return r.TextureSize(id); });
     MeshInstance inst;
     inst.mesh = r.CreateMesh(level);
     inst.material = r.CreateMaterial({});

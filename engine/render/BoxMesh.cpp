@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace fs::render {
@@ -51,35 +53,40 @@ bool Usable(const LevelBox& box)
 } // namespace
 
 MeshData BuildBoxMesh(std::span<const LevelBox> boxes,
-                      const std::function<std::array<int, 2>(TextureId)>& textureSize, float maxCellSize)
+                      const std::function<std::array<int, 2>(TextureId)>& textureSize, float maxCellSize,
+                      float chunkSize)
 {
     if (!std::isfinite(maxCellSize) || maxCellSize <= 0)
-        maxCellSize = 1.0f;
+        maxCellSize = 2.0f;
+    if (!std::isfinite(chunkSize) || chunkSize <= 0)
+        chunkSize = 16.0f;
 
-    // Faces grouped by texture, so each texture is one range and one draw call.
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::pair<std::size_t, int>>> byTexture;
-    for (std::size_t b = 0; b < boxes.size(); ++b) {
-        if (!Usable(boxes[b]))
-            continue;
-        for (int f = 0; f < 6; ++f) {
-            TextureId t = boxes[b].faceTextures[f];
-            if (t)
-                byTexture[{t.index, t.generation}].push_back({b, f});
-        }
-    }
+    // Cells are sorted into (chunk, texture) buckets: one range each, so each texture costs one
+    // draw per chunk in view.
+    struct Bucket
+    {
+        std::vector<std::uint32_t> indices;
+        Vec3 boundsMin{std::numeric_limits<float>::max()};
+        Vec3 boundsMax{-std::numeric_limits<float>::max()};
+    };
+    using Key = std::tuple<long long, long long, long long, std::uint32_t, std::uint32_t>;
+    std::map<Key, Bucket> buckets;
+    auto chunkOf = [&](float v) { return static_cast<long long>(std::floor(v / chunkSize)); };
 
     MeshData mesh;
-    for (auto& [key, faces] : byTexture) {
-        TextureId texture{key.first, key.second};
-        std::array<int, 2> texSize = textureSize ? textureSize(texture) : std::array<int, 2>{0, 0};
-        float texW = float(std::max(texSize[0], 1));
-        float texH = float(std::max(texSize[1], 1));
-        MeshRange range;
-        range.firstIndex = static_cast<std::uint32_t>(mesh.indices.size());
-        range.texture = texture;
-
-        for (auto [b, f] : faces) {
-            const LevelBox& box = boxes[b];
+    bool full = false;
+    for (const LevelBox& box : boxes) {
+        if (full)
+            break;
+        if (!Usable(box))
+            continue;
+        for (int f = 0; f < 6; ++f) {
+            TextureId texture = box.faceTextures[f];
+            if (!texture)
+                continue;
+            std::array<int, 2> texSize = textureSize ? textureSize(texture) : std::array<int, 2>{0, 0};
+            float texW = float(std::max(texSize[0], 1));
+            float texH = float(std::max(texSize[1], 1));
             const FaceFrame& face = kFaces[f];
             Quat q = glm::normalize(box.rotation);
             Vec3 half = box.size * 0.5f;
@@ -91,8 +98,10 @@ MeshData BuildBoxMesh(std::span<const LevelBox> boxes,
             int cellsU = std::clamp(int(std::ceil(extentU / maxCellSize)), 1, kMaxCellsPerSide);
             int cellsV = std::clamp(int(std::ceil(extentV / maxCellSize)), 1, kMaxCellsPerSide);
             std::size_t added = std::size_t(cellsU + 1) * std::size_t(cellsV + 1);
-            if (mesh.vertices.size() + added > kMaxVertices)
+            if (mesh.vertices.size() + added > kMaxVertices) {
+                full = true; // the rest of the level is left out rather than allocating without bound
                 break;
+            }
 
             // The face's top-left corner as seen from outside, then steps along u and v.
             Vec3 corner = box.centre + normal * Extent(half, face.normal) - uAxis * (extentU * 0.5f) -
@@ -114,14 +123,28 @@ MeshData BuildBoxMesh(std::span<const LevelBox> boxes,
             auto at = [&](int i, int j) { return base + std::uint32_t(j * (cellsU + 1) + i); };
             for (int j = 0; j < cellsV; ++j) {
                 for (int i = 0; i < cellsU; ++i) {
-                    std::uint32_t a = at(i, j), bb = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
-                    mesh.indices.insert(mesh.indices.end(), {a, bb, c, a, c, d});
+                    std::uint32_t a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+                    Vec3 centre = (mesh.vertices[a].position + mesh.vertices[c].position) * 0.5f;
+                    Bucket& bucket = buckets[{chunkOf(centre.x), chunkOf(centre.y), chunkOf(centre.z),
+                                              texture.index, texture.generation}];
+                    bucket.indices.insert(bucket.indices.end(), {a, b, c, a, c, d});
+                    for (std::uint32_t v : {a, b, c, d}) {
+                        bucket.boundsMin = glm::min(bucket.boundsMin, mesh.vertices[v].position);
+                        bucket.boundsMax = glm::max(bucket.boundsMax, mesh.vertices[v].position);
+                    }
                 }
             }
         }
-        range.indexCount = static_cast<std::uint32_t>(mesh.indices.size()) - range.firstIndex;
-        if (range.indexCount > 0)
-            mesh.ranges.push_back(range);
+    }
+    for (auto& [key, bucket] : buckets) {
+        MeshRange range;
+        range.firstIndex = static_cast<std::uint32_t>(mesh.indices.size());
+        range.indexCount = static_cast<std::uint32_t>(bucket.indices.size());
+        range.texture = TextureId{std::get<3>(key), std::get<4>(key)};
+        range.boundsMin = bucket.boundsMin;
+        range.boundsMax = bucket.boundsMax;
+        mesh.indices.insert(mesh.indices.end(), bucket.indices.begin(), bucket.indices.end());
+        mesh.ranges.push_back(range);
     }
     return mesh;
 }

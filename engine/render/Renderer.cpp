@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace fs::render {
 
@@ -148,7 +149,6 @@ struct Renderer::Impl
     FrameBlock lastFrame{};
     bool frameUploaded = false;
     GLuint whiteTexture = 0;
-    GLuint cornerVbo = 0;
 
     // The smaller world target used when renderScale < 1.
     GLuint sceneFbo = 0, sceneColour = 0, sceneDepth = 0;
@@ -175,6 +175,15 @@ struct Renderer::Impl
     void EnsureSceneTarget(int width, int height);
     long long UploadFrameBlock(float aspect);
     void DrawMeshes(bool cutoutPass);
+    bool InView(Vec3 centre, Vec3 halfSize) const;
+
+    struct RangeOrder
+    {
+        float distance;
+        std::uint32_t range;
+    };
+    std::vector<RangeOrder> order;
+    Vec4 frustum[6]{}; // planes (normal, offset) of this frame's view, normals pointing inwards
     void DrawSprites();
     void DrawLines(long long& immediateBytes);
     void DrawCanvas(int width, int height, long long& immediateBytes);
@@ -190,8 +199,8 @@ Renderer::Impl::~Impl()
         glDeleteBuffers(1, &m.ebo);
         glDeleteVertexArrays(1, &m.vao);
     });
-    GLuint buffers[] = {frameUbo, cornerVbo, lineVbo, canvasVbo};
-    glDeleteBuffers(4, buffers);
+    GLuint buffers[] = {frameUbo, lineVbo, canvasVbo};
+    glDeleteBuffers(3, buffers);
     GLuint arrays[] = {lineVao, canvasVao};
     glDeleteVertexArrays(2, arrays);
     glDeleteTextures(1, &whiteTexture);
@@ -228,12 +237,6 @@ bool Renderer::Impl::Init(std::string* error)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-
-    const float corners[8] = {0, 0, 1, 0, 0, 1, 1, 1};
-    glGenBuffers(1, &cornerVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-    sprites.SetCornerBuffer(cornerVbo);
 
     glGenVertexArrays(1, &lineVao);
     glGenBuffers(1, &lineVbo);
@@ -339,6 +342,14 @@ long long Renderer::Impl::UploadFrameBlock(float aspect)
     FrameBlock block{};
     Mat4 clip = ClipFromWorld(camera, aspect);
     std::memcpy(block.viewProjection, &clip[0][0], sizeof block.viewProjection);
+    // The view's planes from the clip matrix's rows: w +- x, w +- y, w +- z >= 0 inside.
+    Vec4 row[4];
+    for (int i = 0; i < 4; ++i)
+        row[i] = Vec4(clip[0][i], clip[1][i], clip[2][i], clip[3][i]);
+    for (int i = 0; i < 3; ++i) {
+        frustum[2 * i] = row[3] + row[i];
+        frustum[2 * i + 1] = row[3] - row[i];
+    }
     for (int i = 0; i < 3; ++i) {
         block.cameraPosition[i] = camera.position[i];
         block.ambient[i] = ambient[i];
@@ -386,6 +397,16 @@ long long Renderer::Impl::UploadFrameBlock(float aspect)
     return sizeof block;
 }
 
+bool Renderer::Impl::InView(Vec3 centre, Vec3 halfSize) const
+{
+    for (const Vec4& plane : frustum) {
+        Vec3 n(plane);
+        if (glm::dot(n, centre) + plane.w + glm::dot(glm::abs(n), halfSize) < 0)
+            return false;
+    }
+    return true;
+}
+
 void Renderer::Impl::DrawMeshes(bool cutoutPass)
 {
     static const Material kDefaultMaterial{};
@@ -424,8 +445,37 @@ void Renderer::Impl::DrawMeshes(bool cutoutPass)
         glBindTexture(GL_TEXTURE_2D, TextureName(emissionMap));
         glActiveTexture(GL_TEXTURE0);
         glBindVertexArray(mesh->vao);
-        for (const MeshRange& r : mesh->ranges) {
-            glBindTexture(GL_TEXTURE_2D, TextureName(r.texture ? r.texture : albedo));
+
+        // Ranges with bounds: those in view, nearest first; then the rest in their own order.
+        order.clear();
+        for (std::size_t i = 0; i < mesh->ranges.size(); ++i) {
+            const MeshRange& r = mesh->ranges[i];
+            if (!(r.boundsMin.x <= r.boundsMax.x && r.boundsMin.y <= r.boundsMax.y &&
+                  r.boundsMin.z <= r.boundsMax.z)) {
+                order.push_back({std::numeric_limits<float>::max(), static_cast<std::uint32_t>(i)});
+                continue;
+            }
+            Vec3 centre = Vec3(inst.world * Vec4((r.boundsMin + r.boundsMax) * 0.5f, 1));
+            Vec3 halfSize = glm::abs(linear[0]) * (r.boundsMax.x - r.boundsMin.x) * 0.5f +
+                            glm::abs(linear[1]) * (r.boundsMax.y - r.boundsMin.y) * 0.5f +
+                            glm::abs(linear[2]) * (r.boundsMax.z - r.boundsMin.z) * 0.5f;
+            if (!InView(centre, halfSize)) {
+                ++stats.rangesCulled;
+                continue;
+            }
+            order.push_back({glm::dot(centre - camera.position, centre - camera.position),
+                             static_cast<std::uint32_t>(i)});
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const RangeOrder& a, const RangeOrder& b) { return a.distance < b.distance; });
+        GLuint boundTexture = 0;
+        for (const RangeOrder& o : order) {
+            const MeshRange& r = mesh->ranges[o.range];
+            GLuint texture = TextureName(r.texture ? r.texture : albedo);
+            if (texture != boundTexture) {
+                glBindTexture(GL_TEXTURE_2D, texture);
+                boundTexture = texture;
+            }
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.indexCount), GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(std::size_t(r.firstIndex) * sizeof(std::uint32_t)));
             ++stats.drawCalls;
@@ -450,7 +500,7 @@ void Renderer::Impl::DrawSprites()
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, TextureName(batch.albedo));
         glBindVertexArray(batch.vao);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.count));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.count * 6), GL_UNSIGNED_INT, nullptr);
         ++stats.drawCalls;
         stats.triangles += 2 * static_cast<long long>(batch.count);
         stats.spritesDrawn += static_cast<int>(batch.count);
@@ -574,7 +624,7 @@ std::unique_ptr<Renderer> Renderer::Create(std::string* error)
         Log::Error(error ? *error : "render: cannot start");
         return nullptr;
     }
-    renderer->SetQualityLevel(2);
+    renderer->SetQualityLevel(1);
     return renderer;
 }
 
@@ -906,6 +956,7 @@ void Renderer::Render(int width, int height)
     m.lastWidth = width;
     m.lastHeight = height;
 
+    m.sprites.SortForView(m.camera.position, Rotate(glm::normalize(m.camera.rotation), kForward));
     m.stats.spriteBytesUploaded = m.sprites.Upload();
     m.stats.frameBytesUploaded = m.UploadFrameBlock(float(width) / float(height));
 

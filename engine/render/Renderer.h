@@ -103,11 +103,15 @@ struct Vertex
 };
 
 /// A run of indices drawn with one texture (which replaces the material's albedo texture when set).
+/// A range with bounds (boundsMin <= boundsMax, in the mesh's own frame) is skipped when it lies
+/// outside the view, and such ranges are drawn nearest first so hidden pixels are rejected early.
 struct MeshRange
 {
     std::uint32_t firstIndex = 0;
     std::uint32_t indexCount = 0;
     TextureId texture;
+    Vec3 boundsMin{1};
+    Vec3 boundsMax{-1}; ///< below boundsMin: no bounds, always drawn, in range order
 };
 
 /// Triangles (three indices each). At most 16M vertices and 48M indices.
@@ -139,14 +143,16 @@ struct LevelBox
     float texelsPerMetre = 32; ///< uv scale: a texture of W texels repeats every W / texelsPerMetre metres
 };
 
-/// Turns level boxes into one mesh with one range per texture. Texture coordinates are anchored
-/// in the world (along the box's axes), so neighbouring boxes tile seamlessly. Faces are split
-/// into cells of at most `maxCellSize` metres (> 0) because lighting is computed per vertex at
-/// low quality levels; `textureSize(id)` gives a texture's size in texels (the renderer's
+/// Turns level boxes into one mesh. Texture coordinates are anchored in the world (along the
+/// box's axes), so neighbouring boxes tile seamlessly. Faces are split into cells of at most
+/// `maxCellSize` metres (> 0) because lighting is computed per vertex at low quality levels.
+/// Cells are grouped into chunks of `chunkSize` metres (a world grid; > 0) with one range per
+/// chunk and texture, each with its bounds, so the renderer can skip chunks out of view and draw
+/// near ones first. `textureSize(id)` gives a texture's size in texels (the renderer's
 /// TextureSize). Boxes with a non-positive or non-finite size are skipped.
 MeshData BuildBoxMesh(std::span<const LevelBox> boxes,
                       const std::function<std::array<int, 2>(TextureId)>& textureSize,
-                      float maxCellSize = 1.0f);
+                      float maxCellSize = 2.0f, float chunkSize = 16.0f);
 
 // ---------------------------------------------------------------------------------------------
 // Materials, instances, sprites, lights
@@ -277,6 +283,7 @@ struct RenderStats
     long long triangles = 0;
     int spritesDrawn = 0;
     int meshInstancesDrawn = 0;
+    int rangesCulled = 0; ///< mesh ranges skipped because their bounds lay outside the view
     int lightsUsed = 0;
     int debugLines = 0;
     int quads2D = 0;
@@ -292,8 +299,8 @@ class Renderer
 {
 public:
     /// Needs the OpenGL 3.3 (or newer) context current on this thread; the renderer must be
-    /// destroyed before it. Returns null with `error` set ("render: ...") when the context is
-    /// too old or a shader fails.
+    /// destroyed before it. Starts at quality level 1 ("Low"). Returns null with `error` set
+    /// ("render: ...") when the context is too old or a shader fails.
     static std::unique_ptr<Renderer> Create(std::string* error = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;

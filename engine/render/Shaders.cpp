@@ -117,14 +117,10 @@ void main() {
 )";
 
 const char* kSpriteVertex = R"(
-layout(location = 0) in vec2 aCorner;     // 0..1, (0, 0) bottom-left
-layout(location = 1) in vec4 iRow0;       // object-to-world matrix, first three rows
-layout(location = 2) in vec4 iRow1;
-layout(location = 3) in vec4 iRow2;
-layout(location = 4) in vec4 iRect;       // left, bottom, right, top in metres, object frame
-layout(location = 5) in vec4 iUv;         // u0, v0 (top), u1, v1 (bottom)
-layout(location = 6) in vec4 iColour;
-layout(location = 7) in vec4 iEmission;   // rgb, a = alpha cutoff
+layout(location = 0) in vec3 aPosition;  // the corner, already placed in the world
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColour;
+layout(location = 3) in vec4 aEmission;  // rgb, a = alpha cutoff
 uniform float uLit;
 out vec2 vUv;
 out float vFog;
@@ -136,17 +132,15 @@ out vec3 vWorldPosition;
 out vec3 vLight;
 #endif
 void main() {
-    vec4 local = vec4(mix(iRect.xy, iRect.zw, aCorner), 0.0, 1.0);
-    vec3 world = vec3(dot(iRow0, local), dot(iRow1, local), dot(iRow2, local));
-    gl_Position = viewProjection * vec4(world, 1.0);
-    vUv = vec2(mix(iUv.x, iUv.z, aCorner.x), mix(iUv.w, iUv.y, aCorner.y));
-    vFog = FogFactor(world);
-    vColour = iColour;
-    vEmission = iEmission;
+    gl_Position = viewProjection * vec4(aPosition, 1.0);
+    vUv = aUv;
+    vFog = FogFactor(aPosition);
+    vColour = aColour;
+    vEmission = aEmission;
 #ifdef PER_PIXEL
-    vWorldPosition = world;
+    vWorldPosition = aPosition;
 #else
-    vLight = uLit > 0.5 ? Lighting(world, vec3(0.0), 0.0) : vec3(1.0);
+    vLight = uLit > 0.5 ? Lighting(aPosition, vec3(0.0), 0.0) : vec3(1.0);
 #endif
 }
 )";

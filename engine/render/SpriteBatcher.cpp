@@ -11,23 +11,22 @@ namespace {
 
 // Instances closer than this many apart are sent as one run: fewer calls for a few more bytes.
 constexpr std::uint32_t kRunGap = 4;
+// A batch is re-sorted when the camera has moved this far (metres) or turned past this cosine
+// since its last sort.
+constexpr float kResortDistance = 1.0f;
+constexpr float kResortCosine = 0.985f; // about 10 degrees
 
-void Row(float out[4], const Mat4& m, int r)
+std::uint8_t Unorm(float v)
 {
-    for (int c = 0; c < 4; ++c)
-        out[c] = m[c][r];
-}
-
-void Copy(float out[4], Vec4 v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = v[i];
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
 } // namespace
 
 SpriteBatcher::~SpriteBatcher()
 {
+    if (indexBuffer)
+        glDeleteBuffers(1, &indexBuffer);
     for (BatchData& b : batches) {
         if (b.info.vbo)
             glDeleteBuffers(1, &b.info.vbo);
@@ -39,18 +38,31 @@ SpriteBatcher::~SpriteBatcher()
 SpriteBatcher::Instance SpriteBatcher::Pack(const Sprite& s)
 {
     Instance out{};
-    Row(out.row0, s.world, 0);
-    Row(out.row1, s.world, 1);
-    Row(out.row2, s.world, 2);
     float ppu = std::isfinite(s.pixelsPerUnit) && s.pixelsPerUnit > 0 ? s.pixelsPerUnit : 32.0f;
     float w = s.pixelSize.x / ppu;
     float h = s.pixelSize.y / ppu;
     float left = -s.pivot.x * w;
     float bottom = -s.pivot.y * h;
-    Copy(out.rect, {left, bottom, left + w, bottom + h});
-    Copy(out.uv, s.uvRect);
-    Copy(out.colour, s.colour);
-    Copy(out.emission, Vec4(s.emissionColour, s.alphaCutoff));
+    const float xs[4] = {left, left + w, left, left + w};
+    const float ys[4] = {bottom, bottom, bottom + h, bottom + h};
+    // uvRect's v0 is the picture's top edge, so the bottom corners take v1.
+    const float us[4] = {s.uvRect.x, s.uvRect.z, s.uvRect.x, s.uvRect.z};
+    const float vs[4] = {s.uvRect.w, s.uvRect.w, s.uvRect.y, s.uvRect.y};
+    for (int i = 0; i < 4; ++i) {
+        Corner& c = out.corners[i];
+        Vec4 p = s.world * Vec4(xs[i], ys[i], 0, 1);
+        c.position[0] = p.x;
+        c.position[1] = p.y;
+        c.position[2] = p.z;
+        c.uv[0] = us[i];
+        c.uv[1] = vs[i];
+        for (int k = 0; k < 4; ++k)
+            c.colour[k] = Unorm(s.colour[k]);
+        c.emission[0] = s.emissionColour.r;
+        c.emission[1] = s.emissionColour.g;
+        c.emission[2] = s.emissionColour.b;
+        c.emission[3] = s.alphaCutoff;
+    }
     return out;
 }
 
@@ -171,6 +183,32 @@ void SpriteBatcher::Destroy(SpriteId id)
     sprites.Remove(id);
 }
 
+long long SpriteBatcher::EnsureIndices(std::size_t spriteCount)
+{
+    if (spriteCount <= indexCapacity)
+        return 0;
+    std::size_t capacity = std::max<std::size_t>({spriteCount, indexCapacity * 2, 256});
+    std::vector<std::uint32_t> indices;
+    indices.reserve(capacity * 6);
+    for (std::uint32_t q = 0; q < capacity; ++q) {
+        std::uint32_t v = q * 4;
+        indices.insert(indices.end(), {v, v + 1, v + 3, v, v + 3, v + 2});
+    }
+    if (!indexBuffer)
+        glGenBuffers(1, &indexBuffer);
+    // Bound through a vertex array of its own, so no batch's element binding is disturbed.
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &vao);
+    indexCapacity = capacity;
+    return static_cast<long long>(indices.size() * sizeof(std::uint32_t));
+}
+
 long long SpriteBatcher::UploadBatch(BatchData& b)
 {
     constexpr GLsizei stride = sizeof(Instance);
@@ -178,16 +216,21 @@ long long SpriteBatcher::UploadBatch(BatchData& b)
         glGenVertexArrays(1, &b.info.vao);
         glGenBuffers(1, &b.info.vbo);
         glBindVertexArray(b.info.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, corners);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
         glBindBuffer(GL_ARRAY_BUFFER, b.info.vbo);
-        for (GLuint a = 1; a <= 7; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const void*>(std::size_t(a - 1) * 4 * sizeof(float)));
-            glVertexAttribDivisor(a, 1);
-        }
+        constexpr GLsizei cs = sizeof(Corner);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, cs,
+                              reinterpret_cast<const void*>(offsetof(Corner, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, cs,
+                              reinterpret_cast<const void*>(offsetof(Corner, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, cs,
+                              reinterpret_cast<const void*>(offsetof(Corner, colour)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, cs,
+                              reinterpret_cast<const void*>(offsetof(Corner, emission)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
         glBindVertexArray(0);
     }
     long long sent = 0;
@@ -223,9 +266,60 @@ long long SpriteBatcher::UploadBatch(BatchData& b)
     return sent;
 }
 
+void SpriteBatcher::SortForView(Vec3 position, Vec3 forward)
+{
+    for (BatchData& b : batches) {
+        if (b.data.size() < 2)
+            continue;
+        bool moved = glm::dot(b.sortedAlong, b.sortedAlong) == 0 ||
+                     Distance(position, b.sortedFrom) > kResortDistance ||
+                     glm::dot(forward, b.sortedAlong) < kResortCosine;
+        bool mostlyChanged = b.dirty.size() * 2 >= b.data.size();
+        if (moved || mostlyChanged)
+            Sort(b, position, forward);
+    }
+}
+
+void SpriteBatcher::Sort(BatchData& b, Vec3 position, Vec3 forward)
+{
+    b.sortedFrom = position;
+    b.sortedAlong = forward;
+    sortKeys.clear();
+    bool inOrder = true;
+    for (std::uint32_t i = 0; i < b.data.size(); ++i) {
+        const Instance& d = b.data[i];
+        const float* p0 = d.corners[0].position;
+        const float* p3 = d.corners[3].position;
+        Vec3 p = Vec3(p0[0] + p3[0], p0[1] + p3[1], p0[2] + p3[2]) * 0.5f;
+        float key = glm::dot(p - position, forward);
+        inOrder = inOrder && (i == 0 || sortKeys.back().first <= key);
+        sortKeys.push_back({key, i});
+    }
+    if (inOrder)
+        return;
+    std::stable_sort(sortKeys.begin(), sortKeys.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    sortData.resize(b.data.size());
+    sortOwners.resize(b.owners.size());
+    for (std::uint32_t i = 0; i < sortKeys.size(); ++i) {
+        std::uint32_t from = sortKeys[i].second;
+        sortData[i] = b.data[from];
+        sortOwners[i] = b.owners[from];
+        if (from != i) {
+            sprites.Get(sortOwners[i])->slot = i;
+            Mark(b, i);
+        }
+    }
+    b.data.swap(sortData);
+    b.owners.swap(sortOwners);
+}
+
 long long SpriteBatcher::Upload()
 {
-    long long sent = 0;
+    std::size_t largest = 0;
+    for (const BatchData& b : batches)
+        largest = std::max(largest, b.data.size());
+    long long sent = EnsureIndices(largest);
     for (BatchData& b : batches) {
         if (!b.dirty.empty() || b.data.size() > b.gpuCapacity)
             sent += UploadBatch(b);

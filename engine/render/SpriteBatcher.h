@@ -1,8 +1,18 @@
 #pragma once
-// Retained sprites, kept in one instance buffer per (texture, emission map, lit) batch.
-// Changing a sprite rewrites its 112 bytes in the CPU copy and marks them; Upload sends only
-// the marked runs. Hiding or re-texturing a sprite moves the batch's last instance into its
-// place (one more marked instance), so batches stay packed for one instanced draw each.
+// Retained sprites, kept in one vertex buffer per (texture, emission map, lit) batch: each
+// sprite is its four corners, already placed in the world (160 bytes). Changing a sprite
+// rewrites its corners in the CPU copy and marks them; Upload sends only the marked runs.
+// Hiding or re-texturing a sprite moves the batch's last sprite into its place (one more
+// marked sprite), so a batch stays packed and draws with one call.
+//
+// Corners rather than instancing: Mesa's software rasterizer runs its vertex pipeline once per
+// instance, which made a four-corner instance cost as much as a small mesh; one indexed draw
+// of pre-placed corners costs a fraction of that, and a real GPU does not mind either way.
+//
+// Within a batch, sprites are kept roughly nearest first, because the depth test then skips
+// the hidden pixels of the sprites behind (about half the cost of a crowd on a software
+// rasterizer). A batch is re-sorted only when the camera has moved or turned enough since its
+// last sort, or when most of it changed anyway; a still camera never causes an upload.
 
 #include "engine/render/HandlePool.h"
 #include "engine/render/Renderer.h"
@@ -33,15 +43,14 @@ public:
     SpriteBatcher(const SpriteBatcher&) = delete;
     SpriteBatcher& operator=(const SpriteBatcher&) = delete;
 
-    /// `cornerBuffer` holds the unit quad's four corners (two floats each), shared by every batch.
-    void SetCornerBuffer(GLuint cornerBuffer) { corners = cornerBuffer; }
-
     SpriteId Create(const Sprite& sprite);
     bool Set(SpriteId id, const Sprite& sprite);
     bool SetTransform(SpriteId id, const Mat4& world);
     const Sprite* Get(SpriteId id) const;
     void Destroy(SpriteId id);
 
+    /// Re-sorts the batches that need it for a camera at `position` looking along `forward`.
+    void SortForView(Vec3 position, Vec3 forward);
     /// Sends every change since the last call; returns the bytes sent.
     long long Upload();
     /// Calls draw(batch) for every batch holding at least one sprite.
@@ -55,15 +64,18 @@ public:
     std::size_t VisibleCount() const { return visible; }
 
 private:
+    struct Corner
+    {
+        float position[3]; // world
+        float uv[2];
+        std::uint8_t colour[4]; // normalized
+        float emission[4];      // rgb, a = alpha cutoff
+    };
     struct Instance
     {
-        float row0[4], row1[4], row2[4];
-        float rect[4];
-        float uv[4];
-        float colour[4];
-        float emission[4];
+        Corner corners[4]; // bottom-left, bottom-right, top-left, top-right
     };
-    static_assert(sizeof(Instance) == 112, "instance layout must match the sprite shader's attributes");
+    static_assert(sizeof(Instance) == 160, "corner layout must match the sprite shader's attributes");
 
     struct Record
     {
@@ -80,6 +92,8 @@ private:
         std::vector<std::uint8_t> marked;
         std::vector<std::uint32_t> dirty;
         std::size_t gpuCapacity = 0;
+        Vec3 sortedFrom{0};
+        Vec3 sortedAlong{0}; // zero: never sorted
     };
 
     using BatchKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, bool>;
@@ -90,11 +104,17 @@ private:
     void Mark(BatchData& batch, std::uint32_t slot);
     int BatchFor(const Sprite& sprite);
     long long UploadBatch(BatchData& batch);
+    long long EnsureIndices(std::size_t spriteCount);
+    void Sort(BatchData& batch, Vec3 position, Vec3 forward);
+    std::vector<std::pair<float, std::uint32_t>> sortKeys;
+    std::vector<Instance> sortData;
+    std::vector<SpriteId> sortOwners;
 
     HandlePool<Record, SpriteTag> sprites;
     std::vector<BatchData> batches;
     std::map<BatchKey, int> batchIndex;
-    GLuint corners = 0;
+    GLuint indexBuffer = 0;
+    std::size_t indexCapacity = 0; // sprites the shared index buffer covers
     std::size_t visible = 0;
 };
 

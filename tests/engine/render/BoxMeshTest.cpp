@@ -26,13 +26,14 @@ LevelBox Box(Vec3 centre, Vec3 size, TextureId all)
     return b;
 }
 
-TEST(BoxMesh, FacesAreGroupedIntoOneRangePerTexture)
+TEST(BoxMesh, FacesInOneChunkAreGroupedIntoOneRangePerTexture)
 {
-    LevelBox a = Box({0, 0, 0}, {1, 1, 1}, kStone);
+    // Both boxes lie inside the chunk from (0, 0, 0) to (8, 8, 8).
+    LevelBox a = Box({4, 4, 4}, {1, 1, 1}, kStone);
     a.faceTextures[int(BoxFace::Top)] = kWood;
-    LevelBox b = Box({3, 0, 0}, {1, 1, 1}, kWood);
+    LevelBox b = Box({6, 4, 4}, {1, 1, 1}, kWood);
     LevelBox boxes[] = {a, b};
-    MeshData mesh = BuildBoxMesh(boxes, Size64, 1.0f);
+    MeshData mesh = BuildBoxMesh(boxes, Size64, 1.0f, 8.0f);
     ASSERT_EQ(mesh.ranges.size(), 2u);
     std::uint32_t stoneFaces = 0, woodFaces = 0;
     for (const MeshRange& r : mesh.ranges)
@@ -42,12 +43,32 @@ TEST(BoxMesh, FacesAreGroupedIntoOneRangePerTexture)
     EXPECT_EQ(mesh.ranges[0].firstIndex + mesh.ranges[0].indexCount, mesh.ranges[1].firstIndex);
 }
 
+TEST(BoxMesh, LongWallIsSplitIntoChunksWhoseBoundsHoldTheirTriangles)
+{
+    LevelBox wall = Box({0, 1, 0}, {30, 2, 0.5f}, {});
+    wall.faceTextures[int(BoxFace::Back)] = kStone;
+    MeshData mesh = BuildBoxMesh(std::span(&wall, 1), Size64, 1.0f, 8.0f);
+    EXPECT_GE(mesh.ranges.size(), 4u);
+    std::uint32_t cells = 0;
+    for (const MeshRange& r : mesh.ranges) {
+        ASSERT_LE(r.boundsMin.x, r.boundsMax.x);
+        EXPECT_LE(r.boundsMax.x - r.boundsMin.x, 9.0f);
+        for (std::uint32_t i = r.firstIndex; i < r.firstIndex + r.indexCount; ++i) {
+            Vec3 p = mesh.vertices[mesh.indices[i]].position;
+            ASSERT_TRUE(glm::all(glm::greaterThanEqual(p, r.boundsMin)) &&
+                        glm::all(glm::lessThanEqual(p, r.boundsMax)));
+        }
+        cells += r.indexCount / 6;
+    }
+    EXPECT_EQ(cells, 30u * 2u); // every cell once
+}
+
 TEST(BoxMesh, FacesWithoutTextureAndUnusableBoxesAreLeftOut)
 {
-    LevelBox open = Box({0, 0, 0}, {1, 1, 1}, kStone);
+    LevelBox open = Box({4, 4, 4}, {1, 1, 1}, kStone);
     open.faceTextures[int(BoxFace::Front)] = {};
-    LevelBox flat = Box({0, 0, 0}, {1, 0, 1}, kStone);
-    LevelBox broken = Box({0, NAN, 0}, {1, 1, 1}, kStone);
+    LevelBox flat = Box({4, 4, 4}, {1, 0, 1}, kStone);
+    LevelBox broken = Box({4, NAN, 4}, {1, 1, 1}, kStone);
     LevelBox boxes[] = {open, flat, broken};
     MeshData mesh = BuildBoxMesh(boxes, Size64, 1.0f);
     ASSERT_EQ(mesh.ranges.size(), 1u);

@@ -35,6 +35,8 @@ void GlTestContext::SetUp()
     renderer = Renderer::Create(&error);
     if (!renderer)
         GTEST_SKIP() << "the renderer cannot start on this OpenGL context (" << error << ")";
+    // Full size, per-vertex lighting, nearest textures: pixels land where the tests work them out.
+    renderer->SetSettings({1.0f, kMaxLights, false, true, TextureFilter::Nearest});
     Camera camera;
     camera.verticalFov = 60;
     camera.nearPlane = 0.1f;

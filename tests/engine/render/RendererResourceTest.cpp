@@ -39,6 +39,23 @@ TEST_F(RendererResources, RefusesMeshesWhoseIndicesOrRangesLeaveTheirData)
     EXPECT_EQ(renderer->Stats().meshBytesUploaded, 0);
 }
 
+TEST_F(RendererResources, LevelChunksOutOfViewAreSkippedAndThosePartlyInViewAreDrawn)
+{
+    renderer->SetAmbient(Vec3(1));
+    TextureId white = Solid(255, 255, 255);
+    AddBox({0, 0, -10}, {4, 4, 0.2f}, white); // behind the camera
+    AddBox({30, 0, 5}, {4, 4, 0.2f}, white);  // far off to the right, out of view
+    AddBox({-4, 0, 6}, {6, 2, 0.2f}, white);  // straddles the left edge of the view
+    Image image = Frame();
+    EXPECT_GT(renderer->Stats().rangesCulled, 0);
+    EXPECT_EQ(Brightness(image, 0, kHeight / 2), 255);
+    // Turning round brings the first wall into view.
+    Camera camera = renderer->GetCamera();
+    camera.rotation = FromEuler({0, 180, 0});
+    renderer->SetCamera(camera);
+    EXPECT_EQ(Brightness(Frame(), kWidth / 2, kHeight / 2), 255);
+}
+
 TEST_F(RendererResources, DestroyedTextureDrawsAsWhiteInsteadOfFailing)
 {
     TextureId red = Solid(255, 0, 0);

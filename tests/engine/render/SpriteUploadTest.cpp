@@ -5,7 +5,7 @@
 namespace fs::render::test {
 namespace {
 
-constexpr long long kInstanceBytes = 112;
+constexpr long long kInstanceBytes = 160; // four corners
 
 class SpriteUploads : public GlTestContext
 {
@@ -28,10 +28,11 @@ protected:
 
 TEST_F(SpriteUploads, FirstFrameUploadsEverySpriteOnce)
 {
-    // SetUp rendered the first frame; check it by rendering a fresh scene the same way.
+    // SetUp rendered the first frame: every sprite once, plus the shared quad indices.
     EXPECT_EQ(renderer->Stats().spritesDrawn, 100);
-    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, 100 * kInstanceBytes);
-    EXPECT_EQ(renderer->Stats().drawCalls, 1); // one batch, one instanced draw
+    EXPECT_GE(renderer->Stats().spriteBytesUploaded, 100 * kInstanceBytes);
+    EXPECT_LT(renderer->Stats().spriteBytesUploaded, 101 * kInstanceBytes + 256 * 6 * 4);
+    EXPECT_EQ(renderer->Stats().drawCalls, 1); // one batch, one draw
 }
 
 TEST_F(SpriteUploads, SpritesThatDidNotChangeUploadNothingTheNextFrame)
@@ -103,6 +104,38 @@ TEST_F(SpriteUploads, MovedSpriteIsDrawnAtItsNewPlaceAfterAnotherIsDestroyed)
     Image image = Frame();
     EXPECT_EQ(renderer->Stats().spritesDrawn, 1);
     EXPECT_EQ(Brightness(image, kWidth / 2, kHeight / 2), 255);
+}
+
+TEST_F(SpriteUploads, TurningRoundReordersSpritesNearestFirstOnceAndKeepsTheirHandles)
+{
+    // Sprites at different depths, created far first.
+    for (SpriteId id : ids)
+        renderer->DestroySprite(id);
+    ids.clear();
+    TextureId red = Solid(255, 0, 0);
+    for (int i = 0; i < 10; ++i) {
+        Sprite s = MakeSprite(texture, {0, 0, 30.0f - float(i)}, 0.5f);
+        s.lit = false;
+        ids.push_back(renderer->CreateSprite(s));
+    }
+    renderer->Render(kWidth, kHeight); // sorted nearest first on the way up
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, 0);
+
+    Camera camera = renderer->GetCamera();
+    camera.position = {0, 0, 40};
+    camera.rotation = FromEuler({0, 180, 0}); // now the first-made sprite is the nearest
+    renderer->SetCamera(camera);
+    renderer->Render(kWidth, kHeight);
+    EXPECT_GT(renderer->Stats().spriteBytesUploaded, 0);
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, 0);
+
+    // The handle of the nearest still reaches that sprite: painting it red shows at the centre.
+    Sprite nearest = *renderer->GetSprite(ids[0]);
+    nearest.texture = red;
+    renderer->SetSprite(ids[0], nearest);
+    EXPECT_EQ(PixelAt(Frame(), kWidth / 2, kHeight / 2), (std::array<int, 4>{255, 0, 0, 255}));
 }
 
 TEST_F(SpriteUploads, StaleHandleOfADestroyedSpriteChangesNothing)
