@@ -1,5 +1,7 @@
 #include "GameModules.h"
 
+#include "engine/audio/AudioService.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Storage.h"
@@ -12,6 +14,7 @@ namespace fs::app {
 void RegisterTypes()
 {
     // Core types (Brush, MapGrid, Material) register with the engine itself.
+    RegisterAudioTypes();
     RegisterGameTypes();
 }
 
@@ -29,6 +32,8 @@ void AddServices(Engine& engine, const ModuleOptions& options)
         engine.AddSubsystem<AdsService>(
             std::make_unique<LocalAdsService>([e] { return e->GetTime().realtimeSinceStartup; }));
     }
+    // Headless runs keep time for sounds but never open a device.
+    engine.AddSubsystem(std::make_unique<AudioService>(engine, !options.headless));
     AddGameSceneChecks(engine);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/Storage.h"
+#include "game/save/ProfileTool.h"
 
 #include <SDL.h>
 
@@ -106,6 +107,29 @@ int Run(const RunOptions& o)
 
     if (!o.validate.empty())
         return Validate(o);
+    if (o.profileShow) {
+        bool ok = false;
+        std::string text =
+            ProfileShow(o.profileShow->empty() ? Storage::DataPath("Profile.bin") : *o.profileShow, &ok);
+        std::fputs(text.c_str(), ok ? stdout : stderr);
+        if (!text.empty() && text.back() != '\n')
+            std::fputc('\n', ok ? stdout : stderr);
+        return ok ? 0 : 1;
+    }
+    if (!o.profileSet.empty()) {
+        auto eq = o.profileSet.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            std::fprintf(stderr, "--profile-set: expected KEY=VALUE\n");
+            return 2;
+        }
+        std::string error;
+        if (!ProfileSet(Storage::DataPath("Profile.bin"), o.profileSet.substr(0, eq),
+                        o.profileSet.substr(eq + 1), &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
 
     EngineConfig config;
     config.contentDir = o.contentDir;

@@ -6,6 +6,7 @@
 #include "game/flow/MainMenu.h"
 #include "game/player/CameraShake.h"
 #include "game/player/HeadBobbing.h"
+#include "game/save/TinySaveManager.h"
 #include "game/weapons/DynamicCrosshair.h"
 
 using namespace fs;
@@ -18,6 +19,7 @@ void RegisterGameTypes()
     r.Register<HeadBobbing>("HeadBobbing");
     r.Register<DynamicCrosshair>("DynamicCrosshair");
     r.Register<MyAdsSettings>("MyAdsSettings");
+    r.Register<TinySaveManager>("TinySaveManager");
 }
 
 void AddGameSceneChecks(Engine& engine)

@@ -1,0 +1,53 @@
+#pragma once
+/// The engine's sound service: owns the audio device, loads clips for AudioClip assets once,
+/// keeps spatial sources at their objects' places and the listener at the ears, and plays the one
+/// music stream. Works with no device (silence).
+
+#include "engine/core/Assets.h"
+#include "engine/core/Subsystem.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace fs {
+
+class AudioSystem;
+class AudioSource;
+class Engine;
+
+class AudioService : public Subsystem
+{
+public:
+    /// `openDevice` false gives a silent service that still keeps time (headless tests).
+    AudioService(Engine& engine, bool openDevice);
+    ~AudioService() override;
+
+    void AfterUpdates(float deltaTime) override;
+    void OnSceneUnloading(Scene& scene) override;
+
+    /// The device's id of a clip asset, loaded on first use; 0 when it cannot be played.
+    std::uint32_t ClipId(const AudioClip& clip);
+
+    /// The music stream: a clip file played looping; asking for the track already playing lets
+    /// it carry on. Volume 0..1.
+    void PlayMusic(const std::shared_ptr<AudioClip>& track);
+    void StopMusic();
+    void SetMusicVolume(float volume);
+    float MusicVolume() const;
+    bool IsMusicPlaying() const;
+    /// 0..1, multiplies every sound effect.
+    void SetEffectsVolume(float volume);
+
+    AudioSystem* System() { return system_.get(); }
+
+private:
+    friend class AudioSource;
+    Engine& engine_;
+    std::unique_ptr<AudioSystem> system_;
+    std::map<std::string, std::uint32_t> clips_;
+    std::map<std::string, std::uint32_t> music_;
+    std::string musicPlaying_;
+};
+
+} // namespace fs
