@@ -18,8 +18,8 @@ constexpr int kMaxWindowSide = 16384;
 // Offered under the offscreen driver, which reports a single 1024x768 mode: the sizes a
 // settings menu expects to list, so headless runs see the same menu as a desktop.
 const Resolution kOffscreenModes[] = {
-    {1920, 1080, 60}, {1600, 900, 60}, {1366, 768, 60}, {1280, 720, 60},
-    {1024, 768, 60},  {800, 600, 60},  {640, 480, 60},
+    {640, 480, 60},  {800, 600, 60},  {1024, 768, 60},  {1280, 720, 60},
+    {1366, 768, 60}, {1600, 900, 60}, {1920, 1080, 60},
 };
 
 bool Fail(std::string* error, const std::string& what)
@@ -124,19 +124,20 @@ Window::~Window()
         SDL_QuitSubSystem(native->subsystems);
 }
 
-void Window::OpenGamepad(int deviceIndex)
+int Window::OpenGamepad(int deviceIndex)
 {
     if (!SDL_IsGameController(deviceIndex))
-        return;
+        return -1;
     SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
     if (!pad)
-        return;
+        return -1;
     SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
     if (native->gamepads.count(id)) {
-        SDL_GameControllerClose(pad);
-        return;
+        SDL_GameControllerClose(pad); // already open: SDL counted a second reference
+        return id;
     }
     native->gamepads[id] = pad;
+    return id;
 }
 
 void Window::PollEvents()
@@ -212,11 +213,14 @@ void Window::PollEvents()
             out.dx = e.tfinger.dx;
             out.dy = e.tfinger.dy;
             break;
-        case SDL_CONTROLLERDEVICEADDED:
-            OpenGamepad(e.cdevice.which);
+        case SDL_CONTROLLERDEVICEADDED: {
+            int id = OpenGamepad(e.cdevice.which); // SDL gives a device index here, ids later
+            if (id < 0)
+                continue;
             out.type = EventType::GamepadAdded;
-            out.gamepad = e.cdevice.which; // a device index here, as SDL gives it
+            out.gamepad = id;
             break;
+        }
         case SDL_CONTROLLERDEVICEREMOVED: {
             out.type = EventType::GamepadRemoved;
             out.gamepad = e.cdevice.which;
@@ -305,10 +309,10 @@ std::vector<Resolution> Window::SupportedResolutions() const
     }
     std::stable_sort(modes.begin(), modes.end(), [](const Resolution& a, const Resolution& b) {
         if (a.width != b.width)
-            return a.width > b.width;
+            return a.width < b.width;
         if (a.height != b.height)
-            return a.height > b.height;
-        return a.refreshRate > b.refreshRate;
+            return a.height < b.height;
+        return a.refreshRate < b.refreshRate;
     });
     if (modes.empty()) {
         SDL_DisplayMode mode;

@@ -115,8 +115,9 @@ public:
     bool IsFullScreen() const;
     /// Leaves full screen and sets the window size in screen coordinates (each 1 to 16384).
     bool SetWindowedResolution(int width, int height);
-    /// The modes of the window's display, largest first, without duplicates. Under the
-    /// offscreen driver, which reports one fake mode, a fixed list of common 16:9 and 4:3 modes.
+    /// The modes of the window's display, smallest first (so the last is the largest, usually
+    /// the display's own), without duplicates. Under the offscreen driver, which reports one
+    /// fake mode, a fixed list of common 16:9 and 4:3 modes.
     std::vector<Resolution> SupportedResolutions() const;
 
     /// Vertical sync on or off. Returns false when the driver refuses it.
@@ -143,7 +144,8 @@ public:
 
 private:
     Window() = default;
-    void OpenGamepad(int deviceIndex);
+    /// Opens the pad at SDL's device index; its instance id, or -1 when it is not a gamepad.
+    int OpenGamepad(int deviceIndex);
 
     struct Native;
     std::unique_ptr<Native> native;

@@ -306,7 +306,7 @@ void Renderer::Impl::ApplyFilter(TextureRecord& t)
     }
     GLint minFilter = f == TextureFilter::Nearest         ? GL_NEAREST
                       : f == TextureFilter::Linear        ? GL_LINEAR
-                      : f == TextureFilter::NearestMipmap ? GL_NEAREST_MIPMAP_LINEAR
+                      : f == TextureFilter::NearestMipmap ? GL_NEAREST_MIPMAP_NEAREST
                                                           : GL_LINEAR_MIPMAP_LINEAR;
     GLint magFilter =
         (f == TextureFilter::Linear || f == TextureFilter::LinearMipmap) ? GL_LINEAR : GL_NEAREST;
@@ -718,10 +718,19 @@ MeshId Renderer::CreateMesh(const MeshData& data)
     m.ranges = data.ranges;
     if (m.ranges.empty())
         m.ranges.push_back({0, static_cast<std::uint32_t>(data.indices.size()), {}});
-    for (const MeshRange& r : m.ranges) {
+    for (MeshRange& r : m.ranges) {
         if (std::uint64_t(r.firstIndex) + r.indexCount > data.indices.size() || r.indexCount % 3 != 0) {
             Log::Error("render: mesh range outside its index list or not made of whole triangles");
             return {};
+        }
+        bool hasBounds = r.boundsMin.x <= r.boundsMax.x && r.boundsMin.y <= r.boundsMax.y &&
+                         r.boundsMin.z <= r.boundsMax.z;
+        if (!hasBounds && r.indexCount > 0) {
+            r.boundsMin = r.boundsMax = data.vertices[data.indices[r.firstIndex]].position;
+            for (std::uint32_t i = r.firstIndex; i < r.firstIndex + r.indexCount; ++i) {
+                r.boundsMin = glm::min(r.boundsMin, data.vertices[data.indices[i]].position);
+                r.boundsMax = glm::max(r.boundsMax, data.vertices[data.indices[i]].position);
+            }
         }
     }
     glGenVertexArrays(1, &m.vao);

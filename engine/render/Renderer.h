@@ -81,7 +81,7 @@ enum class TextureFilter
 {
     Nearest,       ///< the pixel-art look
     Linear,        ///< smooth, no mipmaps
-    NearestMipmap, ///< nearest close up, mipmapped (less shimmer) far away
+    NearestMipmap, ///< nearest texel of the nearest mipmap: the pixel look, less shimmer far away
     LinearMipmap,  ///< trilinear
     FromQuality,   ///< whatever the quality level says (Nearest unless a level asks otherwise)
 };
@@ -103,15 +103,16 @@ struct Vertex
 };
 
 /// A run of indices drawn with one texture (which replaces the material's albedo texture when set).
-/// A range with bounds (boundsMin <= boundsMax, in the mesh's own frame) is skipped when it lies
-/// outside the view, and such ranges are drawn nearest first so hidden pixels are rejected early.
+/// Ranges are skipped when their bounds (in the mesh's own frame) lie outside the view, and drawn
+/// nearest first so hidden pixels are rejected early. CreateMesh works the bounds out for ranges
+/// that come without.
 struct MeshRange
 {
     std::uint32_t firstIndex = 0;
     std::uint32_t indexCount = 0;
     TextureId texture;
     Vec3 boundsMin{1};
-    Vec3 boundsMax{-1}; ///< below boundsMin: no bounds, always drawn, in range order
+    Vec3 boundsMax{-1}; ///< below boundsMin: not given
 };
 
 /// Triangles (three indices each). At most 16M vertices and 48M indices.
@@ -186,9 +187,10 @@ struct MeshInstance
     bool visible = true;
 };
 
-/// A sprite: a rectangle cut from a texture, drawn in the plane of its object (x right, y up
-/// in the object's frame, facing along the object's -z towards a camera in front of it).
-/// Sprites are cut-out, never blended: they need no sorting.
+/// A sprite: a rectangle cut from a texture, drawn in the x-y plane of its object, x to the
+/// right and y up, as seen from the object's -z side (where the camera is when a billboard
+/// turns the object's forward to the camera's). Both sides show. Sprites are cut-out, never
+/// blended, so they need no back-to-front sorting.
 struct Sprite
 {
     TextureId texture;

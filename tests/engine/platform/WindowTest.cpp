@@ -48,13 +48,14 @@ TEST_F(WindowTest, OpensAtTheAskedSizeWithADrawableOfItsPixels)
     EXPECT_GE(window->PixelScale(), 1.0f);
 }
 
-TEST_F(WindowTest, OffscreenOffersAFixedListOfCommonResolutionsLargestFirst)
+TEST_F(WindowTest, OffscreenOffersAFixedListOfCommonResolutionsWithTheLargestLast)
 {
     auto modes = window->SupportedResolutions();
     ASSERT_GE(modes.size(), 3u);
     EXPECT_NE(std::find(modes.begin(), modes.end(), Resolution{1280, 720, 60}), modes.end());
     for (std::size_t i = 1; i < modes.size(); ++i)
-        EXPECT_GE(modes[i - 1].width, modes[i].width);
+        EXPECT_LE(modes[i - 1].width, modes[i].width);
+    EXPECT_EQ(modes.back(), (Resolution{1920, 1080, 60}));
 }
 
 TEST_F(WindowTest, WindowedResolutionChangeLeavesFullScreenAndResizes)

@@ -103,20 +103,25 @@ TEST_F(RendererPixels, SpriteIsNotMirroredAndItsPivotSitsOnTheObject)
     EXPECT_EQ(Brightness(image, below[0], below[1]), 0);
 }
 
-TEST_F(RendererPixels, CameraYawedRightSeesTheWorldTurnedLeft)
+TEST_F(RendererPixels, CameraYawedRightSeesABillboardSquareAndUnmirrored)
 {
-    // A positive yaw of 90 degrees looks along +x, so the camera's right is -z.
+    // A positive yaw of 90 degrees looks along +x, so the camera's right is -z. The sprite's
+    // object is turned the same way, as a billboard turns it to face the camera.
+    Quat yaw = FromEuler({0, 90, 0});
     Camera camera = renderer->GetCamera();
-    camera.rotation = FromEuler({0, 90, 0});
+    camera.rotation = yaw;
     renderer->SetCamera(camera);
-    Sprite s = MakeSprite(Solid(255, 255, 255), {5, 0, -1.5f}, 0.5f);
+    Sprite s = MakeSprite(Halves(kRed, kGreen), {5, 0, -1.5f}, 1.0f);
+    s.world = glm::translate(Mat4(1), Vec3(5, 0, -1.5f)) * glm::mat4_cast(yaw);
     s.lit = false;
     renderer->CreateSprite(s);
     Image image = Frame();
-    // In camera terms the sprite is 1.5 m to the right at 5 m.
-    auto p = ProjectFromOrigin({1.5f, 0, 5});
-    EXPECT_GT(p[0], kWidth / 2);
-    EXPECT_EQ(PixelAt(image, p[0], p[1])[0], 255);
+    // In camera terms the sprite is 1.5 m to the right at 5 m; its left half is nearer the centre.
+    auto left = ProjectFromOrigin({1.25f, 0, 5});
+    auto right = ProjectFromOrigin({1.75f, 0, 5});
+    EXPECT_GT(left[0], kWidth / 2);
+    EXPECT_EQ(PixelAt(image, left[0], left[1]), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(PixelAt(image, right[0], right[1]), (std::array<int, 4>{0, 255, 0, 255}));
 }
 
 TEST_F(RendererPixels, AlphaCutOutLeavesTheBackgroundVisible)

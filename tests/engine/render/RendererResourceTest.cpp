@@ -56,6 +56,25 @@ TEST_F(RendererResources, LevelChunksOutOfViewAreSkippedAndThosePartlyInViewAreD
     EXPECT_EQ(Brightness(Frame(), kWidth / 2, kHeight / 2), 255);
 }
 
+TEST_F(RendererResources, HandMadeMeshGetsBoundsSoItIsSkippedOutOfView)
+{
+    MeshData triangle;
+    triangle.vertices = {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}};
+    triangle.indices = {0, 2, 1};
+    MeshInstance instance;
+    instance.mesh = renderer->CreateMesh(triangle);
+    instance.world = glm::translate(Mat4(1), Vec3(0, 0, -5)); // behind the camera
+    MeshInstanceId id = renderer->CreateMeshInstance(instance);
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().rangesCulled, 1);
+    EXPECT_EQ(renderer->Stats().triangles, 0);
+    instance.world = glm::translate(Mat4(1), Vec3(0, 0, 5));
+    renderer->SetMeshInstance(id, instance);
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().rangesCulled, 0);
+    EXPECT_EQ(renderer->Stats().triangles, 1);
+}
+
 TEST_F(RendererResources, DestroyedTextureDrawsAsWhiteInsteadOfFailing)
 {
     TextureId red = Solid(255, 0, 0);
