@@ -245,6 +245,33 @@ TEST_F(RendererPixels, MeshInstanceOverridesChangeOnlyThatInstance)
     EXPECT_EQ(PixelAt(image, r[0], r[1]), (std::array<int, 4>{255, 255, 0, 255}));
 }
 
+TEST_F(RendererPixels, MeshMaterialCutsOutAndGlowsThroughItsEmissionMap)
+{
+    // A wall whose texture is clear on its left half, glowing through an emission map on its
+    // right half, in the dark.
+    renderer->SetClearColour({0, 0, 1});
+    LevelBox box;
+    box.centre = {0, 0, 5};
+    box.size = {8, 8, 0.2f};
+    box.faceTextures.fill(Halves(kClear, {100, 100, 100, 255}));
+    MeshData data = BuildBoxMesh(std::span(&box, 1), [&](TextureId t) { return renderer->TextureSize(t); });
+    for (Vertex& v : data.vertices)
+        v.uv.x = (v.position.x + 4) / 8; // the picture once across the face seen from the camera
+    Material material;
+    material.alphaCutoff = 0.5f;
+    material.emissionColour = {0, 1, 0};
+    material.emissionMap = Halves(kBlack, kWhite);
+    MeshInstance instance;
+    instance.mesh = renderer->CreateMesh(data);
+    instance.material = renderer->CreateMaterial(material);
+    renderer->CreateMeshInstance(instance);
+    Image image = Frame();
+    auto hole = ProjectFromOrigin({-1, 0, 4.9f});
+    auto glow = ProjectFromOrigin({1, 0, 4.9f});
+    EXPECT_EQ(PixelAt(image, hole[0], hole[1]), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(PixelAt(image, glow[0], glow[1]), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
 TEST_F(RendererPixels, BoxFacesTowardsTheCameraAreDrawnAndTheFarSideIsCulled)
 {
     // Standing inside a box only its inner (back) sides face us, so nothing shows; outside it does.
