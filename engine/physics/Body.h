@@ -2,7 +2,7 @@
 /// One body's record in the world: its settings, its Bullet objects and where it is indexed.
 
 #include "engine/physics/MeshShape.h"
-#include "engine/physics/MovingTree.h"
+#include "engine/physics/MovingSet.h"
 #include "engine/physics/PhysicsWorld.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -40,6 +40,7 @@ struct Body
     int layer = 0;
     float mass = 1;
     bool useGravity = true;
+    float sweepRadius = 0;  ///< Dynamic: radius of the sphere swept along fast moves
     bool character = false; ///< moved by MoveCharacter at least once: its capsule stands upright
 
     Vec3 position{0, 0, 0}; ///< the owner's origin (Dynamic: as of the last sync)
@@ -55,7 +56,6 @@ struct Body
     bool inBullet = false;
     bool inTree = false;
     std::uint32_t treeItem = 0;
-    MovingTree::Leaf leaf = nullptr;
     std::uint32_t dynamicIndex = 0; ///< place in WorldState::dynamicSlots (Dynamic only)
 
     MotorState motor;

@@ -149,7 +149,7 @@ CharacterMover::Hit CharacterMover::Sweep(Vec3 from, Vec3 delta)
         if (item.active && !item.trigger && (item.layerBit & collideMask) && item.body != self)
             candidates.emplace_back(entry, item.body);
     });
-    w.moving.QuerySweep(from, dir, length, extents, [&](std::uint32_t slot) {
+    w.moving.QuerySweep(ray, length, extents, [&](std::uint32_t slot) {
         const Body& b = w.bodies[slot];
         if (slot == self || b.trigger || !((collideMask >> b.layer) & 1u))
             return;

@@ -39,16 +39,6 @@ public:
     /// Closes the pairs not seen since BeginStep and writes this step's events into `events`.
     void EndStep(std::vector<ContactEvent>& events);
 
-    /// Calls visit(otherSerial) for each open pair of the body with this serial.
-    template <class Visit> void ForEachPartner(std::uint64_t serial, Visit&& visit) const
-    {
-        for (const auto& [key, pair] : pairs) {
-            if (key.lo == serial)
-                visit(key.hi);
-            else if (key.hi == serial)
-                visit(key.lo);
-        }
-    }
     std::size_t OpenPairs() const { return pairs.size(); }
 
 private:

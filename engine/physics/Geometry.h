@@ -39,14 +39,14 @@ struct PlacedShape
 
 /// Entry distance of the ray into the box (0 when it starts inside), or infinity when it misses
 /// the box within maxT.
-inline float RayBoxEntry(const Ray& ray, Vec3 min, Vec3 max, float maxT)
+[[gnu::always_inline]] inline float RayBoxEntry(const Ray& ray, const Vec3& min, const Vec3& max, float maxT)
 {
-    Vec3 t1 = (min - ray.origin) * ray.invDir;
-    Vec3 t2 = (max - ray.origin) * ray.invDir;
-    Vec3 lo = glm::min(t1, t2);
-    Vec3 hi = glm::max(t1, t2);
-    float enter = std::max(std::max(lo.x, lo.y), std::max(lo.z, 0.0f));
-    float exit = std::min(std::min(hi.x, hi.y), std::min(hi.z, maxT));
+    // Written out per axis: this is the inner loop of every ray cast.
+    float x1 = (min.x - ray.origin.x) * ray.invDir.x, x2 = (max.x - ray.origin.x) * ray.invDir.x;
+    float y1 = (min.y - ray.origin.y) * ray.invDir.y, y2 = (max.y - ray.origin.y) * ray.invDir.y;
+    float z1 = (min.z - ray.origin.z) * ray.invDir.z, z2 = (max.z - ray.origin.z) * ray.invDir.z;
+    float enter = std::max(std::max(std::min(x1, x2), std::min(y1, y2)), std::max(std::min(z1, z2), 0.0f));
+    float exit = std::min(std::min(std::max(x1, x2), std::max(y1, y2)), std::min(std::max(z1, z2), maxT));
     return enter <= exit ? enter : kInfinity;
 }
 

@@ -204,12 +204,9 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc)
     if (stored.motion == MotionType::Dynamic) {
         o->setDamping(ClampSetting(desc.linearDamping, 0, 1, 0),
                       ClampSetting(desc.angularDamping, 0, 1, 0.05f));
-        // Fast small bodies (rockets) are swept so that they do not pass through thin walls.
-        float smallest = stored.type == ShapeType::Box
-                             ? std::min(stored.half.x, std::min(stored.half.y, stored.half.z))
-                             : stored.radius;
-        o->setCcdMotionThreshold(smallest);
-        o->setCcdSweptSphereRadius(smallest * 0.9f);
+        stored.sweepRadius = stored.type == ShapeType::Box
+                                 ? std::min(stored.half.x, std::min(stored.half.y, stored.half.z))
+                                 : stored.radius;
         if (!stored.useGravity) {
             o->setFlags(o->getFlags() | BT_DISABLE_WORLD_GRAVITY);
             o->setGravity(btVector3(0, 0, 0));
@@ -342,6 +339,7 @@ void PhysicsWorld::SetTransform(BodyId id, Vec3 position, Quat rotation)
             w.Insert(slot);
         return;
     }
+    bool moved = position != b->position;
     b->position = position;
     b->rotation = *rot;
     btTransform t = w.BulletPose(*b);
@@ -357,7 +355,10 @@ void PhysicsWorld::SetTransform(BodyId id, Vec3 position, Quat rotation)
             o->setLinearVelocity(btVector3(0, 0, 0));
             o->setAngularVelocity(btVector3(0, 0, 0));
         }
-        b->motor.ground = {};
+        // A character put somewhere else no longer stands on what it stood on; one that only
+        // turned still does.
+        if (moved)
+            b->motor.ground = {};
     }
     w.UpdateLeaf(slot);
 }
@@ -410,9 +411,7 @@ void PhysicsWorld::SetBoxShape(BodyId id, Vec3 centre, Vec3 size)
         b->shape->calculateLocalInertia(b->mass, inertia);
         o->setMassProps(b->mass, inertia);
         o->updateInertiaTensor();
-        float smallest = std::min(b->half.x, std::min(b->half.y, b->half.z));
-        o->setCcdMotionThreshold(smallest);
-        o->setCcdSweptSphereRadius(smallest * 0.9f);
+        b->sweepRadius = std::min(b->half.x, std::min(b->half.y, b->half.z));
     }
     btTransform t = w.BulletPose(*b);
     o->setWorldTransform(t);
@@ -592,40 +591,15 @@ std::optional<RayHit> PhysicsWorld::RayCast(Vec3 origin, Vec3 direction, float m
     }
     maxDistance = std::min(maxDistance, kMaxRayDistance);
     Vec3 dir = direction / length;
-    physics::Ray ray = physics::Ray::Make(origin, dir);
-    bool hitTriggers = w.HitsTriggers(triggers);
     w.EnsureTree();
-
-    float best = maxDistance;
-    bool found = false;
-    std::uint32_t hitSlot = 0;
-    physics::SurfaceHit hit;
-    physics::StaticTree::RayResult fromTree;
-    if (w.tree.RayCast(ray, best, layerMask, hitTriggers, fromTree)) {
-        found = true;
-        best = fromTree.hit.t;
-        hit = fromTree.hit;
-        hitSlot = w.tree.Items()[fromTree.item].body;
-    }
-    w.moving.QuerySweep(origin, dir, best, Vec3(0), [&](std::uint32_t slot) {
-        const Body& b = w.bodies[slot];
-        if (!((layerMask >> b.layer) & 1u) || (b.trigger && !hitTriggers))
-            return;
-        physics::SurfaceHit h;
-        if (physics::RayShape(ray, w.Place(b), best, h)) {
-            found = true;
-            best = h.t;
-            hit = h;
-            hitSlot = slot;
-        }
-    });
-
+    std::optional<physics::WorldState::CastHit> hit =
+        w.CastRay(origin, dir, maxDistance, layerMask, w.HitsTriggers(triggers));
     if (w.recordRays)
-        w.rays.Add(origin, origin + dir * (found ? best : maxDistance), found, w.time);
-    if (!found)
+        w.rays.Add(origin, origin + dir * (hit ? hit->distance : maxDistance), hit.has_value(), w.time);
+    if (!hit)
         return std::nullopt;
-    const Body& b = w.bodies[hitSlot];
-    return RayHit{b.Id(hitSlot), b.userData, origin + dir * hit.t, hit.normal, hit.t};
+    const Body& b = w.bodies[hit->slot];
+    return RayHit{b.Id(hit->slot), b.userData, origin + dir * hit->distance, hit->normal, hit->distance};
 }
 
 std::optional<RayHit> PhysicsWorld::RayCastViewport(const CameraPose& camera, Vec2 viewport,
@@ -746,14 +720,28 @@ void PhysicsWorld::Step(float dt)
         dt = kMaxStep;
     }
     w.EnsureTree();
+    w.WakePending();
+    // Fast bodies (rockets) are followed along their path so that they cannot pass through a
+    // thin wall in one step: see StopTunnelling.
+    auto& fast = w.fastScratch;
+    fast.clear();
+    for (std::uint32_t slot : w.dynamicSlots) {
+        Body& b = w.bodies[slot];
+        if (!b.inBullet || !b.object->isActive())
+            continue;
+        float travel = b.object->getLinearVelocity().length() * dt;
+        if (travel > b.sweepRadius)
+            fast.emplace_back(slot, FromBt(b.object->getWorldTransform().getOrigin()));
+    }
     w.bullet.Step(dt);
     w.time += dt;
     w.lastDt = dt;
-
+    for (const auto& [slot, from] : fast)
+        w.StopTunnelling(slot, from);
     for (std::uint32_t slot : w.dynamicSlots) {
         Body& b = w.bodies[slot];
         if (b.inBullet && b.object->isActive())
-            w.UpdateLeaf(slot, FromBt(b.object->getLinearVelocity()) * dt);
+            w.UpdateLeaf(slot);
     }
 
     w.contacts.BeginStep();
@@ -784,6 +772,10 @@ MotorResult PhysicsWorld::MoveCharacter(BodyId id, Vec3 displacement, const Moto
         return {};
     if (b->type != ShapeType::Capsule || b->motion != MotionType::Kinematic) {
         w.warnings.Report(Warning::WrongKind, "MoveCharacter on a body that is not a Kinematic capsule");
+        return {};
+    }
+    if (!b->enabled) {
+        w.warnings.Report(Warning::WrongKind, "MoveCharacter on a disabled body");
         return {};
     }
     if (!Finite(displacement)) {

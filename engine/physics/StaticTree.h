@@ -3,8 +3,7 @@
 /// capsules and triangle meshes of Static bodies, tested exactly in the leaves. Built in one go;
 /// bodies that leave it afterwards are switched off in place until the next build.
 
-#include "engine/physics/Bvh.h"
-#include "engine/physics/Geometry.h"
+#include "engine/physics/WideBvh.h"
 
 #include <span>
 #include <vector>
@@ -43,58 +42,32 @@ public:
     /// caller filters and runs the exact test.
     template <class Visit> void QuerySphere(Vec3 centre, float radius, Visit&& visit) const
     {
-        if (nodes.empty())
-            return;
         float r2 = radius * radius;
-        std::uint32_t stack[kMaxBvhDepth];
-        int depth = 0;
-        stack[depth++] = 0;
-        while (depth > 0) {
-            const BvhNode& node = nodes[stack[--depth]];
-            if (DistanceSqToBox(centre, node.min, node.max) > r2)
-                continue;
-            if (node.count > 0) {
-                for (std::uint32_t i = node.first; i < node.first + node.count; ++i)
-                    if (DistanceSqToBox(centre, itemBounds[i].min, itemBounds[i].max) <= r2)
-                        visit(i);
-            } else {
-                stack[depth++] = node.first;
-                stack[depth++] = node.first + 1;
-            }
-        }
+        tree.Sphere(centre, radius, [&](std::uint32_t first, std::uint32_t count) {
+            for (std::uint32_t i = first; i < first + count; ++i)
+                if (DistanceSqToBox(centre, itemBounds[i].min, itemBounds[i].max) <= r2)
+                    visit(i);
+        });
     }
 
     /// Calls visit(itemIndex, entry) for every item whose box a box of `halfExtents` touches
     /// while it sweeps from `origin` along `delta`; `entry` is the distance swept before it does.
     template <class Visit> void QuerySweptBox(Vec3 origin, Vec3 delta, Vec3 halfExtents, Visit&& visit) const
     {
-        if (nodes.empty())
-            return;
         float length = glm::length(delta);
         Ray ray = Ray::Make(origin, length > 0 ? delta / length : Vec3(0, 1, 0));
-        std::uint32_t stack[kMaxBvhDepth];
-        int depth = 0;
-        stack[depth++] = 0;
-        while (depth > 0) {
-            const BvhNode& node = nodes[stack[--depth]];
-            if (RayBoxEntry(ray, node.min - halfExtents, node.max + halfExtents, length) == kInfinity)
-                continue;
-            if (node.count > 0) {
-                for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-                    float entry = RayBoxEntry(ray, itemBounds[i].min - halfExtents,
-                                              itemBounds[i].max + halfExtents, length);
-                    if (entry != kInfinity)
-                        visit(i, entry);
-                }
-            } else {
-                stack[depth++] = node.first;
-                stack[depth++] = node.first + 1;
+        tree.SweptBox(ray, length, halfExtents, [&](std::uint32_t first, std::uint32_t count) {
+            for (std::uint32_t i = first; i < first + count; ++i) {
+                float entry = RayBoxEntry(ray, itemBounds[i].min - halfExtents,
+                                          itemBounds[i].max + halfExtents, length);
+                if (entry != kInfinity)
+                    visit(i, entry);
             }
-        }
+        });
     }
 
 private:
-    std::vector<BvhNode> nodes;
+    WideBvh tree;
     std::vector<Item> items;      // in leaf order
     std::vector<Aabb> itemBounds; // parallel to items
 };

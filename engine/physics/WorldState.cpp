@@ -178,8 +178,8 @@ void WorldState::Insert(std::uint32_t slot)
             b.object->activate(true);
         }
     }
-    if (!b.inTree && !b.leaf) {
-        b.leaf = moving.Insert(slot, ShapeBounds(Place(b)));
+    if (!b.inTree && !moving.Contains(slot)) {
+        moving.Insert(slot, ShapeBounds(Place(b)));
         if (b.motion == MotionType::Static) {
             ++looseStatics;
             if (looseStatics > kLooseStaticsBase + std::uint32_t(tree.Items().size() / 16))
@@ -205,9 +205,8 @@ void WorldState::Withdraw(std::uint32_t slot)
         if (deadItems > kDeadItemsBase + std::uint32_t(tree.Items().size() / 4))
             treeDirty = true;
     }
-    if (b.leaf) {
-        moving.Remove(b.leaf);
-        b.leaf = nullptr;
+    if (moving.Contains(slot)) {
+        moving.Remove(slot);
         if (b.motion == MotionType::Static && looseStatics > 0)
             --looseStatics;
     }
@@ -227,21 +226,42 @@ void WorldState::Refilter(std::uint32_t slot)
 
 void WorldState::WakeAround(std::uint32_t slot)
 {
+    if (dynamicSlots.empty() || wakeEverything)
+        return;
+    constexpr std::size_t kMaxPendingWakes = 4096;
+    if (pendingWakes.size() >= kMaxPendingWakes) {
+        wakeEverything = true;
+        pendingWakes.clear();
+        return;
+    }
     Aabb box = ShapeBounds(Place(bodies[slot]));
     box.min -= Vec3(ContactTracker::kStay);
     box.max += Vec3(ContactTracker::kStay);
-    moving.QueryBox(box, [&](std::uint32_t other) {
-        Body& o = bodies[other];
-        if (other != slot && o.motion == MotionType::Dynamic && o.inBullet)
-            o.object->activate(true);
-    });
+    pendingWakes.push_back(box);
 }
 
-void WorldState::UpdateLeaf(std::uint32_t slot, Vec3 motion)
+void WorldState::WakePending()
 {
-    Body& b = bodies[slot];
-    if (b.leaf)
-        moving.Update(b.leaf, ShapeBounds(Place(b)), motion);
+    if (wakeEverything) {
+        for (std::uint32_t slot : dynamicSlots)
+            if (bodies[slot].inBullet)
+                bodies[slot].object->activate(true);
+    } else {
+        for (const Aabb& box : pendingWakes) {
+            moving.QueryBox(box, [&](std::uint32_t other) {
+                Body& o = bodies[other];
+                if (o.motion == MotionType::Dynamic && o.inBullet)
+                    o.object->activate(true);
+            });
+        }
+    }
+    pendingWakes.clear();
+    wakeEverything = false;
+}
+
+void WorldState::UpdateLeaf(std::uint32_t slot)
+{
+    moving.Update(slot, ShapeBounds(Place(slot)));
 }
 
 void WorldState::EnsureTree()
@@ -265,15 +285,62 @@ void WorldState::EnsureTree()
     std::span<const StaticTree::Item> built = tree.Items();
     for (std::uint32_t i = 0; i < built.size(); ++i) {
         Body& b = bodies[built[i].body];
-        if (b.leaf) {
-            moving.Remove(b.leaf);
-            b.leaf = nullptr;
-        }
+        moving.Remove(built[i].body);
         b.inTree = true;
         b.treeItem = i;
     }
     looseStatics = 0;
     deadItems = 0;
+}
+
+} // namespace fs::physics
+
+namespace fs::physics {
+
+std::optional<WorldState::CastHit> WorldState::CastRay(Vec3 origin, Vec3 dir, float maxDistance,
+                                                       std::uint32_t layerMask, bool hitTriggers,
+                                                       std::uint32_t skip) const
+{
+    Ray ray = Ray::Make(origin, dir);
+    std::optional<CastHit> hit;
+    float best = maxDistance;
+    StaticTree::RayResult fromTree;
+    if (tree.RayCast(ray, best, layerMask, hitTriggers, fromTree)) {
+        best = fromTree.hit.t;
+        hit = CastHit{tree.Items()[fromTree.item].body, best, fromTree.hit.normal};
+    }
+    moving.QueryRay(ray, best, [&](std::uint32_t slot) {
+        const Body& b = bodies[slot];
+        if (slot == skip || !((layerMask >> b.layer) & 1u) || (b.trigger && !hitTriggers))
+            return;
+        SurfaceHit h;
+        if (RayShape(ray, Place(b), best, h)) {
+            best = h.t;
+            hit = CastHit{slot, best, h.normal};
+        }
+    });
+    return hit;
+}
+
+void WorldState::StopTunnelling(std::uint32_t slot, Vec3 from)
+{
+    Body& b = bodies[slot];
+    btRigidBody* o = b.object.get();
+    btTransform t = o->getWorldTransform();
+    Vec3 to(t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z());
+    Vec3 path = to - from;
+    float travel = glm::length(path);
+    if (!(travel > b.sweepRadius))
+        return;
+    Vec3 dir = path / travel;
+    std::optional<CastHit> hit = CastRay(from, dir, travel, layerRows[b.layer], false, slot);
+    if (!hit)
+        return;
+    // Just touching it (a tenth of the radius deep), so that the next step has a contact.
+    Vec3 centre = from + dir * hit->distance + hit->normal * (b.sweepRadius * 0.9f);
+    t.setOrigin(btVector3(centre.x, centre.y, centre.z));
+    o->setWorldTransform(t);
+    o->setInterpolationWorldTransform(t);
 }
 
 } // namespace fs::physics

@@ -9,6 +9,7 @@
 #include "engine/physics/StaticTree.h"
 #include "engine/physics/Warnings.h"
 
+#include <optional>
 #include <vector>
 
 namespace fs::physics {
@@ -34,7 +35,7 @@ struct WorldState
     bool treeDirty = false;
     std::uint32_t looseStatics = 0; // Static bodies in the moving tree waiting for a rebuild
     std::uint32_t deadItems = 0;    // tree items switched off since the last build
-    MovingTree moving;
+    MovingSet moving;
 
     ContactTracker contacts;
     std::vector<ContactEvent> events;
@@ -48,8 +49,11 @@ struct WorldState
     RayLog rays;
     Warnings warnings;
 
-    // Scratch for queries, kept to avoid allocating per call.
+    // Scratch for queries and steps, kept to avoid allocating per call.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> overlapScratch;
+    std::vector<std::pair<std::uint32_t, Vec3>> fastScratch;
+    std::vector<Aabb> pendingWakes;
+    bool wakeEverything = false; // too many wake-ups were asked for: wake every rigid body
 
     Body* Find(BodyId id);
     const Body* Find(BodyId id) const;
@@ -78,13 +82,30 @@ struct WorldState
     void Withdraw(std::uint32_t slot);
     /// Re-adds it to Bullet so that its pairs are filtered again (layer, kind or shape changed).
     void Refilter(std::uint32_t slot);
-    /// Wakes the sleeping rigid bodies near the body (Bullet would leave them hanging when the
-    /// body they rest on goes, or miss a trigger appearing around them).
+    /// Wakes, at the next step, the sleeping rigid bodies near the body where it is now (Bullet
+    /// would leave them hanging when the body they rest on goes, or miss a trigger appearing
+    /// around them).
     void WakeAround(std::uint32_t slot);
+    /// Does the wake-ups asked for since the last step.
+    void WakePending();
     /// Refreshes the body's box in the moving tree after it moved.
-    void UpdateLeaf(std::uint32_t slot, Vec3 motion = Vec3(0));
+    void UpdateLeaf(std::uint32_t slot);
     /// Rebuilds the static tree when it has fallen behind; call before any query.
     void EnsureTree();
+
+    struct CastHit
+    {
+        std::uint32_t slot;
+        float distance;
+        Vec3 normal;
+    };
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+    /// The nearest body on the ray (unit direction) over both trees, but `skip`; EnsureTree first.
+    std::optional<CastHit> CastRay(Vec3 origin, Vec3 dir, float maxDistance, std::uint32_t layerMask,
+                                   bool hitTriggers, std::uint32_t skip = kNoSlot) const;
+    /// After a step: a rigid body that went from `from` through something solid is put back
+    /// against it, so that the next step's contact stops it there.
+    void StopTunnelling(std::uint32_t slot, Vec3 from);
 };
 
 } // namespace fs::physics

@@ -273,6 +273,8 @@ TEST_F(CharacterMotor, RidesAKinematicPlatformOnlyWhenAsked)
             w.SetTransform(platform, {0.02f * float(i + 1), -0.25f + 0.01f * float(i + 1), 0}, Identity());
             w.Step(kDt);
             v -= 9.81f * kDt;
+            // The owner turns the body as the player looks around; that must not lose the ride.
+            w.SetTransform(player, w.GetTransform(player).position, FromEuler({0, 3.0f * float(i), 0}));
             MotorResult r = w.MoveCharacter(player, {0, v * kDt, 0}, s);
             ASSERT_TRUE(r.grounded);
             EXPECT_EQ(r.ground, platform);
@@ -336,6 +338,9 @@ TEST_F(CharacterMotor, RefusesBodiesThatAreNotCharacterCapsules)
     BodyId player = Character({10, 0, 0});
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(world.MoveCharacter(player, {nan, 0, 0}).movement, Vec3(0));
+    EXPECT_EQ(world.GetTransform(player).position, Vec3(10, 0, 0));
+    world.SetEnabled(player, false);
+    EXPECT_EQ(world.MoveCharacter(player, {1, 0, 0}).movement, Vec3(0));
     EXPECT_EQ(world.GetTransform(player).position, Vec3(10, 0, 0));
 }
 

@@ -61,6 +61,17 @@ TEST_F(PhysicsQueries, RayPassesThroughMaskedLayersAndWhenAskedThroughTriggers)
         EXPECT_EQ(hit->body, c.expected);
     }
     EXPECT_FALSE(world.RayCast({0, 0, 0}, {0, 0, 1}, 100, 1u << 7));
+
+    // Layers change at run time, also for the static level already in its tree.
+    world.SetQueriesHitTriggers(true);
+    world.SetLayer(wall, 7);
+    world.SetLayer(wallOnLayer3, 0);
+    auto hit = world.RayCast({0, 0, 0}, {0, 0, 1}, 100, 1u << 7);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->body, wall);
+    hit = world.RayCast({0, 0, 0}, {0, 0, 1}, 100, notLayer3);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->body, wallOnLayer3);
 }
 
 TEST_F(PhysicsQueries, RayFindsMovingAndStaticBodiesAlike)

@@ -1,0 +1,57 @@
+#include "engine/physics/MovingSet.h"
+
+namespace fs::physics {
+
+void MovingSet::Insert(std::uint32_t body, const Aabb& box)
+{
+    if (Contains(body)) {
+        Update(body, box);
+        return;
+    }
+    if (body >= place.size())
+        place.resize(std::size_t(body) + 1, kAbsent);
+    place[body] = std::uint32_t(members.size());
+    members.push_back(body);
+    boxes.push_back(box);
+    needBuild = true;
+}
+
+void MovingSet::Update(std::uint32_t body, const Aabb& box)
+{
+    if (!Contains(body))
+        return;
+    boxes[place[body]] = box;
+    needRefit = true;
+}
+
+void MovingSet::Remove(std::uint32_t body)
+{
+    if (!Contains(body))
+        return;
+    std::uint32_t i = place[body];
+    std::uint32_t last = std::uint32_t(members.size() - 1);
+    if (i != last) {
+        members[i] = members[last];
+        boxes[i] = boxes[last];
+        place[members[i]] = i;
+    }
+    members.pop_back();
+    boxes.pop_back();
+    place[body] = kAbsent;
+    needBuild = true;
+}
+
+void MovingSet::Prepare() const
+{
+    if (needRefit && !needBuild) {
+        float area = tree.Refit(boxes);
+        needBuild = area > kLoosenessLimit * tree.BuiltArea() + 1.0f;
+    }
+    needRefit = false;
+    if (needBuild) {
+        tree.Build(boxes, 2);
+        needBuild = false;
+    }
+}
+
+} // namespace fs::physics
