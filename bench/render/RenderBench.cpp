@@ -124,8 +124,8 @@ Scene BuildScene(int quality, int spriteCount)
     r.SetFog({true, {0.05f, 0.05f, 0.08f}, 15, 60});
 
     Camera camera;
-    camera.position = {0, 1.6f, 1};
-    camera.rotation = FromEuler({5, 0, 0});
+    camera.position = {0, 4.5f, 1}; // up high, so the crowd does not hide itself
+    camera.rotation = FromEuler({22, 0, 0});
     camera.verticalFov = 60;
     camera.farPlane = 100;
     r.SetCamera(camera);
