@@ -325,7 +325,10 @@ std::vector<Resolution> Window::SupportedResolutions() const
 bool Window::SetVSync(bool on)
 {
     if (SDL_GL_SetSwapInterval(on ? 1 : 0) != 0) {
-        Log::Warning(std::string("platform: vertical sync cannot be changed: ") + SDL_GetError());
+        // Some drivers (Xvfb, for one) keep their own swap interval; only a refused "on" matters.
+        std::string line = std::string("platform: vertical sync cannot be turned ") +
+                           (on ? "on: " : "off: ") + SDL_GetError();
+        on ? Log::Warning(line) : Log::Info(line);
         return false;
     }
     vsync = on;
