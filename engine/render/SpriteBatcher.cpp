@@ -321,6 +321,19 @@ long long SpriteBatcher::Upload()
         largest = std::max(largest, b.data.size());
     long long sent = EnsureIndices(largest);
     for (BatchData& b : batches) {
+        if (b.data.empty() && b.info.vao) {
+            // An emptied batch (its texture's level is gone, say) gives its memory back; the
+            // few bytes of its key stay so that indices held by other batches do not move.
+            glDeleteBuffers(1, &b.info.vbo);
+            glDeleteVertexArrays(1, &b.info.vao);
+            b.info.vbo = b.info.vao = 0;
+            b.gpuCapacity = 0;
+            std::vector<Instance>().swap(b.data);
+            std::vector<SpriteId>().swap(b.owners);
+            std::vector<std::uint8_t>().swap(b.marked);
+            b.dirty.clear();
+            continue;
+        }
         if (!b.dirty.empty() || b.data.size() > b.gpuCapacity)
             sent += UploadBatch(b);
     }

@@ -138,6 +138,21 @@ TEST_F(SpriteUploads, TurningRoundReordersSpritesNearestFirstOnceAndKeepsTheirHa
     EXPECT_EQ(PixelAt(Frame(), kWidth / 2, kHeight / 2), (std::array<int, 4>{255, 0, 0, 255}));
 }
 
+TEST_F(SpriteUploads, BatchEmptiedForAFrameDrawsAgainWhenRefilled)
+{
+    for (SpriteId id : ids)
+        renderer->DestroySprite(id);
+    renderer->Render(kWidth, kHeight); // the empty batch gives its buffers back
+    EXPECT_EQ(renderer->Stats().spritesDrawn, 0);
+    Sprite s = MakeSprite(texture, {0, 0, 4}, 1.0f);
+    s.lit = false;
+    renderer->CreateSprite(s);
+    Image image = Frame();
+    EXPECT_EQ(renderer->Stats().spritesDrawn, 1);
+    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, kInstanceBytes);
+    EXPECT_EQ(Brightness(image, kWidth / 2, kHeight / 2), 255);
+}
+
 TEST_F(SpriteUploads, StaleHandleOfADestroyedSpriteChangesNothing)
 {
     renderer->DestroySprite(ids[7]);
