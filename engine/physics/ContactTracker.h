@@ -29,7 +29,7 @@ public:
 
     /// A new pair starts once its bodies are this close (metres); trigger volumes must overlap.
     static constexpr float kTriggerEnter = 0.0f;
-    static constexpr float kCollisionEnter = 0.01f;
+    static constexpr float kCollisionEnter = 0.001f;
     /// An open pair stays open while its bodies are this close.
     static constexpr float kStay = 0.02f;
 

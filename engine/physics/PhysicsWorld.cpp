@@ -402,7 +402,7 @@ void PhysicsWorld::SetBoxShape(BodyId id, Vec3 centre, Vec3 size)
     b->rotation = pose.rotation;
     b->centre = centre;
     b->half = size * 0.5f;
-    auto shape = std::make_unique<btBoxShape>(ToBt(b->half));
+    auto shape = w.MakeBox(*b);
     btRigidBody* o = b->object.get();
     o->setCollisionShape(shape.get());
     b->shape = std::move(shape);

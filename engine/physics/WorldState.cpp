@@ -106,12 +106,24 @@ PlacedShape WorldState::Place(const Body& b) const
     return s;
 }
 
+std::unique_ptr<btBoxShape> WorldState::MakeBox(const Body& b) const
+{
+    auto box = std::make_unique<btBoxShape>(ToBt(b.half));
+    // Bullet rounds a box's edges by its collision margin (4 cm by default). The level's boxes
+    // get a sharper 1 cm, so that what a character bumps into is the box rays and overlaps
+    // see; rigid bodies keep the default, which keeps their resting contacts steady.
+    constexpr float kLevelMargin = 0.01f;
+    if (b.motion != MotionType::Dynamic && box->getMargin() > kLevelMargin)
+        box->setMargin(kLevelMargin);
+    return box;
+}
+
 void WorldState::MakeBulletObjects(std::uint32_t slot)
 {
     Body& b = bodies[slot];
     switch (b.type) {
     case ShapeType::Box:
-        b.shape = std::make_unique<btBoxShape>(ToBt(b.half));
+        b.shape = MakeBox(b);
         break;
     case ShapeType::Sphere:
         b.shape = std::make_unique<btSphereShape>(b.radius);

@@ -74,6 +74,8 @@ struct WorldState
 
     /// Builds Bullet's shape and object for a new body.
     void MakeBulletObjects(std::uint32_t slot);
+    /// Bullet's box for the body's current size.
+    std::unique_ptr<btBoxShape> MakeBox(const Body& body) const;
     void WriteFilterFlags(Body& body);
 
     /// Puts an enabled body into the world: Bullet and one of the query trees.

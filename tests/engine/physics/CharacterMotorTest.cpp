@@ -1,5 +1,7 @@
 #include "PhysicsScene.h"
 
+#include <random>
+
 namespace fs::test {
 
 namespace {
@@ -326,6 +328,50 @@ TEST_F(CharacterMotor, WalksOnATriangleMeshFloor)
     EXPECT_TRUE(last.grounded);
     EXPECT_NEAR(Position(player).x, 8.3f, 0.05f);
     EXPECT_NEAR(Position(player).y, kStandingY, 0.005f);
+}
+
+TEST_F(CharacterMotor, RandomMovesNeverEndInsideTheLevelOrOutsideTheRoom)
+{
+    // A closed room with pillars, turned crates, a ramp and thin walls; thousands of moves of
+    // every length and direction. The capsule (on its own layer) must never end overlapping
+    // the level or outside the room.
+    const int kLevel = 0, kPlayer = 1;
+    Box({0, -0.5f, 0}, {12, 1, 12});
+    Box({0, 4.5f, 0}, {12, 1, 12});
+    Box({-6.5f, 2, 0}, {1, 4, 12});
+    Box({6.5f, 2, 0}, {1, 4, 12});
+    Box({0, 2, -6.5f}, {12, 4, 1});
+    Box({0, 2, 6.5f}, {12, 4, 1});
+    Box({2, 2, 2}, {0.6f, 4, 0.6f});
+    Box({-2, 0.4f, 3}, {0.8f, 0.8f, 0.8f}, MotionType::Static, kLevel, false, 0, FromEuler({0, 30, 0}));
+    Box({3, 0.3f, -3}, {1.5f, 0.6f, 1.5f}, MotionType::Static, kLevel, false, 0, FromEuler({0, 60, 0}));
+    Box({-3, 0.5f, -2}, {3, 0.2f, 1.5f}, MotionType::Static, kLevel, false, 0, FromEuler({0, 0, 25}));
+    Box({0, 2, -2}, {4, 4, 0.02f}); // a 2 cm partition
+    Box({4, 1.5f, 4}, {0.05f, 3, 3});
+    BodyId player = Character({0, kStandingY, 0}, kPlayer);
+    const std::uint32_t levelOnly = 1u << kLevel;
+
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    std::uniform_real_distribution<float> logLength(-2, 2.5f); // 1 cm .. 300 m
+    for (int i = 0; i < 3000; ++i) {
+        Vec3 dir(unit(rng), unit(rng) * 0.7f, unit(rng));
+        if (glm::length(dir) < 0.05f)
+            continue;
+        Vec3 move = glm::normalize(dir) * std::pow(10.0f, logLength(rng));
+        world.MoveCharacter(player, move, settings);
+        Vec3 p = Position(player);
+        SCOPED_TRACE(i);
+        ASSERT_LT(std::fabs(p.x), 6 - 0.5f + 1e-3f);
+        ASSERT_LT(std::fabs(p.z), 6 - 0.5f + 1e-3f);
+        ASSERT_GT(p.y, 1 - 1e-3f);
+        ASSERT_LT(p.y, 4 - 1 + 1e-3f);
+        // The capsule, as spheres along its axis, 1 cm slimmer (Bullet rounds box edges by its
+        // 1 cm margin): nothing of the level inside.
+        for (float along = -0.5f; along <= 0.5f; along += 0.125f)
+            ASSERT_TRUE(world.OverlapSphere(p + Vec3(0, along, 0), 0.5f - 0.01f, levelOnly).empty())
+                << "at " << p.x << " " << p.y << " " << p.z;
+    }
 }
 
 TEST_F(CharacterMotor, RefusesBodiesThatAreNotCharacterCapsules)

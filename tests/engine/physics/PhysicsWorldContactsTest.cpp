@@ -204,6 +204,24 @@ TEST_F(Contacts, CollisionEnterReportsContactPointsOnTheSurfaceOnce)
     EXPECT_EQ(collisions, 1);
 }
 
+TEST_F(Contacts, NearMissIsNoCollision)
+{
+    // A rocket flying along a wall 3 mm clear of it, and past a pillar 3 mm clear.
+    world.SetGravity({0, 0, 0});
+    Box({0, 0, 10}, {40, 4, 1}); // face at z = 9.5
+    Box({0, 0, 5}, {1, 4, 1});   // pillar, faces at x = +-0.5
+    BodyId along = Sphere({-15, 0, 9.5f - 0.103f}, 0.1f);
+    BodyId past = Sphere({0.603f, 0, 0}, 0.1f);
+    world.SetLinearVelocity(along, {20, 0, 0});
+    world.SetLinearVelocity(past, {0, 0, 20});
+    for (int step = 0; step < 20; ++step) {
+        world.Step(0.02f);
+        EXPECT_TRUE(world.ContactEvents().empty()) << "step " << step;
+    }
+    EXPECT_NEAR(world.GetTransform(along).position.x, -7, 0.01f);
+    EXPECT_NEAR(world.GetTransform(past).position.z, 8, 0.01f);
+}
+
 TEST_F(Contacts, RocketHittingAWallReportsTheImpactPoint)
 {
     world.SetGravity({0, 0, 0});
