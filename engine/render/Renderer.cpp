@@ -416,40 +416,18 @@ void Renderer::Impl::DrawMeshes(bool cutoutPass)
         if (!inst.visible || !mesh)
             return;
         const Material* shared = materials.Get(inst.material);
-        const Material& base = shared ? *shared : kDefaultMaterial;
-        if ((base.alphaCutoff > 0) != cutoutPass)
-            return;
-        Vec4 colour = inst.overrides.colour.value_or(base.colour);
-        TextureId albedo = inst.overrides.albedo.value_or(base.albedo);
-        Vec3 emission = inst.overrides.emissionColour.value_or(base.emissionColour);
-        TextureId emissionMap = inst.overrides.emissionMap.value_or(base.emissionMap);
-        bool hasMap = textures.Get(emissionMap) != nullptr;
-
-        GlProgram* program = Program(false, Variant(settings.perPixelLighting, cutoutPass, hasMap));
-        if (!program)
-            return;
-        if (program->Id() != boundProgram) {
-            glUseProgram(program->Id());
-            boundProgram = program->Id();
-        }
+        const Material& instanceMaterial = shared ? *shared : kDefaultMaterial;
         glm::mat3 linear(inst.world);
         glm::mat3 normalMatrix =
             std::abs(glm::determinant(linear)) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
-        glUniformMatrix4fv(program->Location("uModel"), 1, GL_FALSE, &inst.world[0][0]);
-        glUniformMatrix3fv(program->Location("uNormalMatrix"), 1, GL_FALSE, &normalMatrix[0][0]);
-        glUniform4fv(program->Location("uColour"), 1, &colour[0]);
-        glUniform3fv(program->Location("uEmission"), 1, &emission[0]);
-        glUniform1f(program->Location("uAlphaCutoff"), base.alphaCutoff);
-        glUniform1f(program->Location("uLit"), base.lit ? 1.0f : 0.0f);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, TextureName(emissionMap));
-        glActiveTexture(GL_TEXTURE0);
-        glBindVertexArray(mesh->vao);
 
-        // Ranges with bounds: those in view, nearest first; then the rest in their own order.
+        // Ranges of this pass that are in view, nearest first; ranges without bounds last.
         order.clear();
         for (std::size_t i = 0; i < mesh->ranges.size(); ++i) {
             const MeshRange& r = mesh->ranges[i];
+            const Material* own = materials.Get(r.material);
+            if (((own ? *own : instanceMaterial).alphaCutoff > 0) != cutoutPass)
+                continue;
             if (!(r.boundsMin.x <= r.boundsMax.x && r.boundsMin.y <= r.boundsMax.y &&
                   r.boundsMin.z <= r.boundsMax.z)) {
                 order.push_back({std::numeric_limits<float>::max(), static_cast<std::uint32_t>(i)});
@@ -466,11 +444,48 @@ void Renderer::Impl::DrawMeshes(bool cutoutPass)
             order.push_back({glm::dot(centre - camera.position, centre - camera.position),
                              static_cast<std::uint32_t>(i)});
         }
+        if (order.empty())
+            return;
         std::stable_sort(order.begin(), order.end(),
                          [](const RangeOrder& a, const RangeOrder& b) { return a.distance < b.distance; });
+
+        glBindVertexArray(mesh->vao);
+        const Material* current = nullptr;
+        GlProgram* program = nullptr;
         GLuint boundTexture = 0;
+        TextureId albedo;
         for (const RangeOrder& o : order) {
             const MeshRange& r = mesh->ranges[o.range];
+            const Material* own = materials.Get(r.material);
+            const Material* material = own ? own : &instanceMaterial;
+            if (material != current) {
+                // The renderer's own overrides apply over whichever material the range uses.
+                current = material;
+                Vec4 colour = inst.overrides.colour.value_or(material->colour);
+                albedo = inst.overrides.albedo.value_or(material->albedo);
+                Vec3 emission = inst.overrides.emissionColour.value_or(material->emissionColour);
+                TextureId emissionMap = inst.overrides.emissionMap.value_or(material->emissionMap);
+                bool hasMap = textures.Get(emissionMap) != nullptr;
+                program = Program(false, Variant(settings.perPixelLighting, cutoutPass, hasMap));
+                if (!program)
+                    continue;
+                if (program->Id() != boundProgram) {
+                    glUseProgram(program->Id());
+                    boundProgram = program->Id();
+                }
+                glUniformMatrix4fv(program->Location("uModel"), 1, GL_FALSE, &inst.world[0][0]);
+                glUniformMatrix3fv(program->Location("uNormalMatrix"), 1, GL_FALSE, &normalMatrix[0][0]);
+                glUniform4fv(program->Location("uColour"), 1, &colour[0]);
+                glUniform3fv(program->Location("uEmission"), 1, &emission[0]);
+                glUniform1f(program->Location("uAlphaCutoff"), material->alphaCutoff);
+                glUniform1f(program->Location("uLit"), material->lit ? 1.0f : 0.0f);
+                glActiveTexture(GL_TEXTURE1);
+                glBindTexture(GL_TEXTURE_2D, TextureName(emissionMap));
+                glActiveTexture(GL_TEXTURE0);
+                boundTexture = 0;
+            }
+            if (!program)
+                continue;
             GLuint texture = TextureName(r.texture ? r.texture : albedo);
             if (texture != boundTexture) {
                 glBindTexture(GL_TEXTURE_2D, texture);

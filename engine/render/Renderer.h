@@ -102,15 +102,17 @@ struct Vertex
     Vec2 uv{0};
 };
 
-/// A run of indices drawn with one texture (which replaces the material's albedo texture when set).
-/// Ranges are skipped when their bounds (in the mesh's own frame) lie outside the view, and drawn
-/// nearest first so hidden pixels are rejected early. CreateMesh works the bounds out for ranges
-/// that come without.
+/// A run of indices drawn with one texture (which replaces the material's albedo texture when
+/// set) and optionally a material of its own (which replaces the instance's material for this
+/// run; the instance's overrides still apply over it). Ranges are skipped when their bounds (in
+/// the mesh's own frame) lie outside the view, and drawn nearest first so hidden pixels are
+/// rejected early. CreateMesh works the bounds out for ranges that come without.
 struct MeshRange
 {
     std::uint32_t firstIndex = 0;
     std::uint32_t indexCount = 0;
-    TextureId texture;
+    TextureId texture{};
+    MaterialId material{};
     Vec3 boundsMin{1};
     Vec3 boundsMax{-1}; ///< below boundsMin: not given
 };

@@ -245,6 +245,34 @@ TEST_F(RendererPixels, MeshInstanceOverridesChangeOnlyThatInstance)
     EXPECT_EQ(PixelAt(image, r[0], r[1]), (std::array<int, 4>{255, 255, 0, 255}));
 }
 
+TEST_F(RendererPixels, MeshRangeWithItsOwnMaterialReplacesTheInstancesForThatRangeOnly)
+{
+    // Two quads side by side at z = 5 facing the camera; the right one's range has a material.
+    MeshData data;
+    for (float x0 : {-2.0f, 0.5f}) {
+        auto base = static_cast<std::uint32_t>(data.vertices.size());
+        for (Vec3 p : {Vec3(x0, 1, 5), Vec3(x0 + 1.5f, 1, 5), Vec3(x0 + 1.5f, -1, 5), Vec3(x0, -1, 5)})
+            data.vertices.push_back({p, {0, 0, -1}, {0, 0}});
+        data.indices.insert(data.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    Material blue;
+    blue.colour = {0, 0, 1, 1};
+    blue.lit = false;
+    Material red = blue;
+    red.colour = {1, 0, 0, 1};
+    data.ranges = {{0, 6, {}}, {6, 6, {}, renderer->CreateMaterial(red)}};
+    MeshInstance instance;
+    instance.mesh = renderer->CreateMesh(data);
+    ASSERT_TRUE(instance.mesh);
+    instance.material = renderer->CreateMaterial(blue);
+    renderer->CreateMeshInstance(instance);
+    Image image = Frame();
+    auto left = ProjectFromOrigin({-1.25f, 0, 5});
+    auto right = ProjectFromOrigin({1.25f, 0, 5});
+    EXPECT_EQ(PixelAt(image, left[0], left[1]), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(PixelAt(image, right[0], right[1]), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
 TEST_F(RendererPixels, MeshMaterialCutsOutAndGlowsThroughItsEmissionMap)
 {
     // A wall whose texture is clear on its left half, glowing through an emission map on its
