@@ -61,9 +61,10 @@ struct Image
 /// Largest side, in pixels, of an image we decode or a texture we create.
 inline constexpr int kMaxImageSide = 8192;
 
-/// Decodes a PNG (or any format stb_image reads) into RGBA8. Refuses sides over `maxSide`
-/// pixels (at most kMaxImageSide) before decoding, so a hostile header cannot make us allocate
-/// without bound. On failure returns nullopt and sets `error` ("render: ...").
+/// Decodes a PNG (any bit depth or colour type) into RGBA8; other formats are refused. Refuses
+/// sides over `maxSide` pixels (at most kMaxImageSide) and more than 16M pixels before decoding,
+/// so a hostile header cannot make us allocate without bound. On failure returns nullopt and
+/// sets `error` ("render: ...").
 std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, std::string* error = nullptr,
                                int maxSide = kMaxImageSide);
 /// Reads and decodes a file of at most 64 MiB.
@@ -117,7 +118,9 @@ struct MeshRange
     Vec3 boundsMax{-1}; ///< below boundsMin: not given
 };
 
-/// Triangles (three indices each). At most 16M vertices and 48M indices.
+/// Triangles (three indices each). At most 16M vertices and 48M indices. A triangle's front is
+/// the side that cross(b - a, c - a) points to (clockwise as seen from the front, in our
+/// left-handed world); back sides are not drawn.
 struct MeshData
 {
     std::vector<Vertex> vertices;
