@@ -57,6 +57,15 @@ bool ClampSize(float& v)
     return ok;
 }
 
+/// Clamps each component; false when any had to be.
+bool ClampSize(Vec3& size)
+{
+    bool x = ClampSize(size.x);
+    bool y = ClampSize(size.y);
+    bool z = ClampSize(size.z);
+    return x && y && z;
+}
+
 /// A unit quaternion, or nullopt when `q` is not finite or has no length.
 std::optional<Quat> UnitRotation(Quat q)
 {
@@ -130,8 +139,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc)
             w.warnings.Report(Warning::BadShape, "refused a box with a non-finite size");
             return {};
         }
-        bool ok = ClampSize(size.x) & ClampSize(size.y) & ClampSize(size.z);
-        if (!ok)
+        if (!ClampSize(size))
             w.warnings.Report(Warning::BadShape, "a box size was outside 0.001..100000 m and was clamped");
         b.half = size * 0.5f;
         break;
@@ -390,7 +398,7 @@ void PhysicsWorld::SetBoxShape(BodyId id, Vec3 centre, Vec3 size)
         w.warnings.Report(Warning::BadShape, "SetBoxShape with a non-finite size or centre");
         return;
     }
-    if (!(ClampSize(size.x) & ClampSize(size.y) & ClampSize(size.z)))
+    if (!ClampSize(size))
         w.warnings.Report(Warning::BadShape, "a box size was outside 0.001..100000 m and was clamped");
 
     std::uint32_t slot = id.index;
