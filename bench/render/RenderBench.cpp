@@ -176,6 +176,8 @@ void RunFrames(benchmark::State& state, int spriteCount, bool moveSprites)
         r.Finish();
     }
     const RenderStats& st = r.Stats();
+    if (st.apiErrors > 0)
+        state.SkipWithError("the driver reported OpenGL errors");
     state.counters["drawCalls"] = st.drawCalls;
     state.counters["triangles"] = double(st.triangles);
     state.counters["sprites"] = st.spritesDrawn;

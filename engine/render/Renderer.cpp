@@ -1030,6 +1030,10 @@ void Renderer::Render(int width, int height)
     m.canvasVertices.clear();
     m.canvasCommands.clear();
 
+    for (GLenum e = glGetError(); e != GL_NO_ERROR && m.stats.apiErrors < 64; e = glGetError()) {
+        if (m.stats.apiErrors++ == 0)
+            Log::Error("render: OpenGL error " + std::to_string(e) + " during the frame");
+    }
     m.stats.immediateBytesUploaded = immediate;
     m.stats.textureBytesUploaded = m.pendingTextureBytes;
     m.stats.meshBytesUploaded = m.pendingMeshBytes;

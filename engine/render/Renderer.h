@@ -294,6 +294,7 @@ struct RenderStats
     int lightsUsed = 0;
     int debugLines = 0;
     int quads2D = 0;
+    int apiErrors = 0;                 ///< errors the graphics driver reported during the frame (should be 0)
     long long bytesUploaded = 0;       ///< all of the below
     long long spriteBytesUploaded = 0; ///< sprite instance data
     long long textureBytesUploaded = 0;

@@ -98,6 +98,7 @@ Sprite GlTestContext::MakeSprite(TextureId texture, Vec3 position, float metres)
 Image GlTestContext::Frame()
 {
     renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().apiErrors, 0) << "the driver reported errors during the frame";
     return renderer->ReadPixels();
 }
 
