@@ -39,8 +39,6 @@ public:
     /// Closes the pairs not seen since BeginStep and writes this step's events into `events`.
     void EndStep(std::vector<ContactEvent>& events);
 
-    std::size_t OpenPairs() const { return pairs.size(); }
-
 private:
     struct Key
     {

@@ -64,6 +64,25 @@ TEST_F(CharacterMotor, LandsAndReportsGrounded)
     EXPECT_FALSE(last.hitSides);
 }
 
+TEST_F(CharacterMotor, JumpStopsAtTheCeilingAndFallsBack)
+{
+    Floor();
+    Box({0, 3.5f, 0}, {10, 1, 10}); // ceiling underside at y = 3
+    BodyId player = Character({0, kStandingY, 0});
+    Walk(player, {0, 0, 0}, 2);
+    MotorResult r = world.MoveCharacter(player, {0, 5, 0}, settings);
+    EXPECT_TRUE(r.hitAbove);
+    EXPECT_FALSE(r.grounded);
+    EXPECT_NEAR(Position(player).y, 3 - 1 - kSkin, 0.005f);
+    EXPECT_NEAR(r.movement.y, 3 - 1 - kSkin - kStandingY, 0.005f);
+    verticalSpeed = 0;
+    int steps = 0;
+    while (steps < 100 && !Walk(player, {0, 0, 0}, 1).grounded)
+        ++steps;
+    EXPECT_LT(steps, 100);
+    EXPECT_NEAR(Position(player).y, kStandingY, 0.005f);
+}
+
 TEST_F(CharacterMotor, SingleHugeDownwardMoveStopsOnTheFloor)
 {
     struct Case
