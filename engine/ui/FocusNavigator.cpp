@@ -1,0 +1,176 @@
+#include "engine/ui/FocusNavigator.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/UILayout.h"
+
+#include <cmath>
+#include <limits>
+
+namespace fs {
+
+namespace {
+
+struct Candidate
+{
+    Selectable* selectable;
+    Vec2 centre;
+};
+
+std::vector<Candidate> Candidates(const UILayout& layout)
+{
+    std::vector<Candidate> out;
+    const auto& nodes = layout.Nodes();
+    for (const UINode& n : nodes) {
+        if (layout.HasModal() && !layout.Canvases()[n.canvas].modal)
+            continue;
+        Selectable* s = EnabledComponent<Selectable>(*n.object);
+        if (!s || !s->interactable || n.rect.width <= 0 || n.rect.height <= 0)
+            continue;
+        if (n.clip && (n.clip->width <= 0 || n.clip->height <= 0))
+            continue;
+        out.push_back({s, Vec2(n.rect.x + n.rect.width / 2, n.rect.y + n.rect.height / 2)});
+    }
+    return out;
+}
+
+Vec2 Direction(Key arrow)
+{
+    switch (arrow) {
+    case Key::Up:
+        return {0, -1};
+    case Key::Down:
+        return {0, 1};
+    case Key::Left:
+        return {-1, 0};
+    default:
+        return {1, 0};
+    }
+}
+
+/// +1 or -1 when the arrow runs along the slider (the sign says which way the value goes), 0
+/// when it crosses it.
+int SliderStepSign(const Slider& s, Key arrow)
+{
+    switch (s.direction) {
+    case SliderDirection::LeftToRight:
+        return arrow == Key::Right ? 1 : arrow == Key::Left ? -1 : 0;
+    case SliderDirection::RightToLeft:
+        return arrow == Key::Left ? 1 : arrow == Key::Right ? -1 : 0;
+    case SliderDirection::BottomToTop:
+        return arrow == Key::Up ? 1 : arrow == Key::Down ? -1 : 0;
+    case SliderDirection::TopToBottom:
+        return arrow == Key::Down ? 1 : arrow == Key::Up ? -1 : 0;
+    }
+    return 0;
+}
+
+const Candidate* TopLeft(const std::vector<Candidate>& all)
+{
+    // The top row first (within a few pixels), then the leftmost in it.
+    const float kRowTolerance = 4;
+    float top = std::numeric_limits<float>::infinity();
+    for (const Candidate& c : all)
+        top = std::min(top, c.centre.y);
+    const Candidate* best = nullptr;
+    for (const Candidate& c : all)
+        if (c.centre.y <= top + kRowTolerance && (!best || c.centre.x < best->centre.x))
+            best = &c;
+    return best;
+}
+
+const Candidate* Nearest(const std::vector<Candidate>& all, const Candidate& from, Vec2 dir)
+{
+    const Candidate* best = nullptr;
+    float bestScore = std::numeric_limits<float>::infinity();
+    for (const Candidate& c : all) {
+        if (c.selectable == from.selectable)
+            continue;
+        Vec2 d = c.centre - from.centre;
+        float along = glm::dot(d, dir);
+        if (along <= 0.5f)
+            continue;
+        // Sideways distance counts double: the one straight ahead wins over a nearer one off to
+        // the side.
+        float across = std::abs(d.x * dir.y - d.y * dir.x);
+        float score = along + 2 * across;
+        if (score < bestScore) {
+            bestScore = score;
+            best = &c;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+void FocusNavigator::Update(const UILayout& layout, const Input& input, float realDelta, Actions& actions)
+{
+    std::vector<Candidate> all = Candidates(layout);
+    const Candidate* current = nullptr;
+    for (const Candidate& c : all)
+        if (c.selectable == focused_.Get())
+            current = &c;
+    if (!current)
+        focused_.Reset();
+    submitting_ = false;
+    if (all.empty()) {
+        heldArrow_ = Key::None;
+        return;
+    }
+
+    Key fire = Key::None;
+    for (Key k : {Key::Up, Key::Down, Key::Left, Key::Right}) {
+        if (input.GetKeyDown(k)) {
+            fire = k;
+            heldArrow_ = k;
+            heldFor_ = 0;
+            nextRepeat_ = kRepeatDelay;
+            break;
+        }
+    }
+    if (fire == Key::None && heldArrow_ != Key::None) {
+        if (!input.GetKey(heldArrow_)) {
+            heldArrow_ = Key::None;
+        } else {
+            heldFor_ += std::max(0.0f, realDelta);
+            if (heldFor_ >= nextRepeat_) {
+                fire = heldArrow_;
+                nextRepeat_ = std::max(nextRepeat_ + kRepeatInterval, heldFor_);
+            }
+        }
+    }
+
+    if (fire != Key::None) {
+        auto* slider = current ? dynamic_cast<Slider*>(current->selectable) : nullptr;
+        int sign = slider ? SliderStepSign(*slider, fire) : 0;
+        if (!current) {
+            if (const Candidate* c = TopLeft(all))
+                focused_ = Ref<Selectable>(c->selectable);
+        } else if (sign != 0) {
+            float step = slider->wholeNumbers ? 1.0f : (slider->maxValue - slider->minValue) * 0.1f;
+            Ref<Slider> ref(slider);
+            float target = slider->value + step * static_cast<float>(sign);
+            actions.push_back([ref, target] {
+                if (Slider* s = ref.Get())
+                    s->SetValue(target);
+            });
+        } else if (const Candidate* next = Nearest(all, *current, Direction(fire))) {
+            focused_ = Ref<Selectable>(next->selectable);
+        }
+    }
+
+    if (Selectable* f = focused_.Get()) {
+        submitting_ = input.GetKey(Key::Enter) || input.GetKey(Key::Space);
+        if (input.GetKeyDown(Key::Enter) || input.GetKeyDown(Key::Space)) {
+            if (auto* button = dynamic_cast<Button*>(f)) {
+                Ref<Button> ref(button);
+                actions.push_back([ref] {
+                    if (Button* b = ref.Get())
+                        b->Press();
+                });
+            }
+        }
+    }
+}
+
+} // namespace fs

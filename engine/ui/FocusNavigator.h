@@ -1,0 +1,42 @@
+#pragma once
+/// Keyboard and gamepad focus in menus: the arrows move the focus between interactable
+/// Selectables by where they are on screen, Enter or Space press the focused Button, and the
+/// arrows along a focused Slider step its value. Part of fs_ui, not its public API.
+
+#include "engine/core/Input.h"
+#include "engine/core/Ref.h"
+
+#include <functional>
+#include <vector>
+
+namespace fs {
+
+class Selectable;
+class UILayout;
+
+class FocusNavigator
+{
+public:
+    using Actions = std::vector<std::function<void()>>;
+
+    /// Held arrows repeat after this long, then at this interval (real seconds).
+    static constexpr float kRepeatDelay = 0.45f;
+    static constexpr float kRepeatInterval = 0.12f;
+
+    /// Reads this frame's keys; `realDelta` is the real (unscaled) frame time in seconds.
+    void Update(const UILayout& layout, const Input& input, float realDelta, Actions& actions);
+
+    Selectable* Focused() const { return focused_.Get(); }
+    void SetFocus(Selectable* selectable) { focused_ = Ref<Selectable>(selectable); }
+    /// Whether Enter or Space is held on the focused Selectable.
+    bool Submitting() const { return submitting_; }
+
+private:
+    Ref<Selectable> focused_;
+    bool submitting_ = false;
+    Key heldArrow_ = Key::None;
+    float heldFor_ = 0;
+    float nextRepeat_ = 0;
+};
+
+} // namespace fs
