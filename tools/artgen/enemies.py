@@ -26,6 +26,11 @@ def M(ramp, **kw):
     return Mat(ramp, **kw)
 
 
+
+def Bx(c, half, r, mat):
+    """A box with softened edges."""
+    return Box(c, half, r, mat, bevel=1.0)
+
 # -- shared painting helpers ------------------------------------------------------------------------
 
 def blood_drops(cv, cx, cy, n, spread, seed, up=1.0, size=1):
@@ -62,6 +67,8 @@ class Figure:
     death_size = (72, 64)
     outline = P.OUTLINE
     flying = False
+    scale = 1.0          # sprite pixels per model unit
+    attack_size = None   # attack frames may be wider, for a reach that leaves the walking frame
     walk_frames = 4
     attack_frames = 3
 
@@ -94,7 +101,7 @@ class Figure:
     def render_pose(self, p, yaw, size=None, under=None, pitch=0.0, seed=0, floor=None):
         w, h = size or self.size
         prims = self.grounded(p)
-        cam = Ortho(yaw=yaw, pitch=pitch, origin=(w / 2.0, h - 1.0 if floor is None else floor))
+        cam = Ortho(yaw=yaw, pitch=pitch, origin=(w / 2.0, h - 1.0 if floor is None else floor), scale=self.scale)
         fr = render(prims, cam, w, h, outline=self.outline, edge=2.5, seed=seed, under=under)
         return fr.canvas
 
@@ -109,7 +116,7 @@ class Figure:
                 cv = self.render_pose(self.walk_pose(i), yaw, seed=i)
                 yield "walk_%s_%d.png" % (view, i), self.decorate(cv, "walk", i, view), None
             for i in range(self.attack_frames):
-                cv = self.render_pose(self.attack_pose(i), yaw, seed=10 + i)
+                cv = self.render_pose(self.attack_pose(i), yaw, self.attack_size, seed=10 + i)
                 yield "attack_%s_%d.png" % (view, i), self.decorate(cv, "attack", i, view), None
             cv = self.render_pose(self.hurt_pose(), yaw, seed=20)
             yield "hurt_%s.png" % view, self.decorate(cv, "hurt", 0, view), None
@@ -166,7 +173,9 @@ class Brute(Figure):
     """Melee fighter: hunched, thick-armed mutant; bone shoulder plates; three bone claws per hand."""
     name = "brute"
     size = (56, 64)
-    death_size = (88, 64)
+    death_size = (96, 64)
+    attack_size = (80, 64)
+    scale = 0.9
 
     skin = M(P.hexes("#1c0c0e", "#3e1c1a", "#683024", "#944c30", "#bc7446", "#dca070"), grain=0.08, bias=-0.1)
     belly = M(P.hexes("#2e1812", "#5a3222", "#86523a", "#ac7852", "#d0a070"), grain=0.06)
@@ -195,8 +204,8 @@ class Brute(Figure):
             feet.append(foot((0, -4.0, 0))[1])
         # loincloth and belt
         pr.append(Ellipsoid(pelvis((0, 1, 0)), (9.0, 5.5, 6.2), pelvis.r, self.leather))
-        pr.append(Box(pelvis((0, -5, 5.4)), (3.8, 5.5, 0.8), mmul(pelvis.r, rot_x(-8 - max(p["hl"], p["hr"]) * 0.4)), self.leather))
-        pr.append(Box(pelvis((0, -5, -5.4)), (3.8, 5.5, 0.8), mmul(pelvis.r, rot_x(8 + max(-p["hl"], -p["hr"]) * 0.4)), self.leather))
+        pr.append(Bx(pelvis((0, -5, 5.4)), (3.8, 5.5, 0.8), mmul(pelvis.r, rot_x(-8 - max(p["hl"], p["hr"]) * 0.4)), self.leather))
+        pr.append(Bx(pelvis((0, -5, -5.4)), (3.8, 5.5, 0.8), mmul(pelvis.r, rot_x(8 + max(-p["hl"], -p["hr"]) * 0.4)), self.leather))
         pr.append(Cyl(pelvis((0, 3.6, 0)), pelvis((0, 5.0, 0)), 8.6, self.strap))
         # trunk leans forward from the hips
         chest = pelvis.then(mmul(rot_x(18 + p["lean"]), rot_z(p["tilt"])), (0.0, 4.0, 0.0))
@@ -205,7 +214,7 @@ class Brute(Figure):
         for side in (-1, 1):
             pr.append(Ellipsoid(chest((side * 4.6, 13.0, 4.4)), (5.4, 4.2, 3.8), chest.r, self.skin))  # pectorals
         pr.append(Ellipsoid(chest((0, 15, -1.5)), (12.5, 7.0, 8.0), chest.r, self.skin))
-        pr.append(Box(chest((0, 10, 0.5)), (10.4, 1.1, 8.2), mmul(chest.r, rot_z(-40)), self.strap))
+        pr.append(Bx(chest((0, 10, 0.5)), (10.4, 1.1, 8.2), mmul(chest.r, rot_z(-40)), self.strap))
         # a ridge of bone spines down the back
         for k, (y, ln) in enumerate(((18, 5.0), (13.5, 4.5), (9, 3.8), (4.5, 3.0))):
             pr.append(Cone(chest((0, y, -7.5 + k * 0.6)), chest((0, y + 1.5, -7.5 - ln)), 1.8, 0.4, self.bone))
@@ -233,7 +242,7 @@ class Brute(Figure):
             pr.append(Cone(up((0, 0, 0)), up((0, -10.5, 0)), 4.8, 4.0, self.skin))
             pr.append(Ellipsoid(up((0, -4.5, 1.2)), (4.2, 5.0, 4.0), up.r, self.skin))  # biceps
             pr.append(Cone(fo((0, 0, 0)), fo((0, -10.0, 0)), 4.6, 5.4, self.skin))
-            pr.append(Box(fo((0, -6.0, 0)), (5.7, 2.0, 5.7), fo.r, self.leather))
+            pr.append(Bx(fo((0, -6.0, 0)), (5.7, 2.0, 5.7), fo.r, self.leather))
             hand = fo.then(IDENT, (0.0, -12.0, 0.0))
             pr.append(Sphere(hand((0, 0, 0)), 4.2, self.skin))
             for k, t in enumerate((-2.5, 0.0, 2.5)):
@@ -247,13 +256,13 @@ class Brute(Figure):
     def attack_pose(self, i):
         # wind up with both arms high, then rake down and forward
         if i == 0:
-            return pose(lean=-8, al=150, ar=150, ol=30, orr=30, el=40, er=40, hp=-12, jaw=1, hl=10, hr=-14, kl=10, kr=14)
+            return pose(lean=-8, al=125, ar=125, ol=26, orr=26, el=55, er=55, hp=-12, jaw=1, hl=10, hr=-14, kl=10, kr=14)
         if i == 1:
-            return pose(lean=10, al=100, ar=80, ol=18, orr=18, el=10, er=20, hp=-4, jaw=1.2, hl=18, hr=-20, kl=12, kr=16)
+            return pose(lean=4, al=100, ar=80, ol=18, orr=18, el=35, er=40, hp=-4, jaw=1.2, hl=18, hr=-20, kl=12, kr=16)
         return pose(lean=24, al=40, ar=20, ol=14, orr=14, el=20, er=30, hp=4, jaw=0.6, hl=22, hr=-22, kl=16, kr=12)
 
     def hurt_pose(self):
-        return pose(lean=-18, hp=-20, al=-20, ar=40, ol=40, orr=36, el=50, er=60, jaw=1.2, hl=-6, hr=8, kl=8, kr=10, tilt=8)
+        return pose(lean=-18, hp=-20, al=-20, ar=40, ol=24, orr=22, el=50, er=60, jaw=1.2, hl=-6, hr=8, kl=8, kr=10, tilt=8)
 
     def death_pose(self, i):
         seq = [
@@ -270,7 +279,8 @@ class Brute(Figure):
 class Caster(Figure):
     """Missile thrower: tall, thin, in a hooded robe with a bone mask; hurls balls of green fire."""
     name = "caster"
-    size = (48, 64)
+    size = (56, 64)
+    attack_size = (76, 64)
     death_size = (80, 64)
 
     robe = M(P.ROBE, grain=0.06, bias=-0.05)
@@ -289,12 +299,12 @@ class Caster(Figure):
     def build(self, p):
         pr = []
         base = Xf(rot_z(p["root_rz"]), (p["root_dx"], p["root_dy"], 0.0))
-        hipy = 27.0 + p["bob"]
+        hipy = 25.0 + p["bob"]
         pelvis = base.then(mmul(rot_y(p["twist"]), rot_x(p["root_rx"])), (0.0, hipy, 0.0))
         feet = []
         # legs are under the robe; only the boots show
         for side, sw, kn in ((-1, p["hl"], p["kl"]), (1, p["hr"], p["kr"])):
-            th, sh, ank, foot = leg_frames(base, pelvis, (side * 3.5, 0.0, 0.0), sw, kn, side * 3, 13.5, 12.5)
+            th, sh, ank, foot = leg_frames(base, pelvis, (side * 3.5, 0.0, 0.0), sw, kn, side * 3, 12.0, 11.5)
             pr.append(Cone(sh((0, -6, 0)), sh((0, -12.5, 0)), 2.4, 2.2, self.boot))
             pr.append(Ellipsoid(foot((0, -1.2, 2.0)), (2.6, 1.8, 4.2), base.r, self.boot))
             pr.append(Cone(foot((0, -1.0, 4.5)), foot((0, 0.5, 8.0)), 1.2, 0.5, self.boot))  # curled toe
@@ -304,17 +314,17 @@ class Caster(Figure):
         sway = (p["hl"] - p["hr"]) * 0.12
         skirt = chest.then(rot_x(-sway - p["lean"] * 0.7), (0.0, 0.0, 0.0))
         top = skirt((0.0, 12.0, 0.0))
-        hem = skirt((0.0, -24.0 - p["bob"], -0.5))
+        hem = skirt((0.0, -22.5 - p["bob"], -0.5))
         pr.append(Cone(top, hem, 7.0, 9.0, self.folds))
         pr.append(Ellipsoid(hem, (8.7, 1.6, 8.7), skirt.r, self.robe_in))
-        pr.append(Cone(skirt((0.0, -19.0 - p["bob"], 0.0)), skirt((0.0, -20.2 - p["bob"], 0.0)), 8.75, 8.8, self.trim))
+        pr.append(Cone(skirt((0.0, -17.5 - p["bob"], 0.0)), skirt((0.0, -18.7 - p["bob"], 0.0)), 8.75, 8.8, self.trim))
         for k in range(9):
             a = 2 * math.pi * (k + 0.5) / 9
             c, sn = math.cos(a), math.sin(a)
-            pr.append(Cone(skirt((c * 8.2, -21.5 - p["bob"], sn * 8.2)), skirt((c * 9.0, -26.5 - p["bob"] - (k % 2) * 1.5, sn * 9.0)),
+            pr.append(Cone(skirt((c * 8.2, -20.0 - p["bob"], sn * 8.2)), skirt((c * 9.0, -25.0 - p["bob"] - (k % 2) * 1.5, sn * 9.0)),
                            1.8, 0.5, self.robe))
         pr.append(Cyl(chest((0, 0.5, 0)), chest((0, 2.5, 0)), 7.4, self.trim))  # sash
-        pr.append(Box(chest((0, -5.0, 7.2)), (1.8, 6.0, 0.6), mmul(chest.r, rot_x(-10)), self.trim))
+        pr.append(Bx(chest((0, -5.0, 7.2)), (1.8, 6.0, 0.6), mmul(chest.r, rot_x(-10)), self.trim))
         pr.append(Ellipsoid(chest((0, 12, 0)), (8.5, 7.5, 6.0), chest.r, self.robe))
         # mantle over the shoulders
         pr.append(Ellipsoid(chest((0, 17.5, -0.5)), (10.5, 4.2, 7.0), chest.r, self.robe))
@@ -324,13 +334,13 @@ class Caster(Figure):
         neck = chest.then(rot_x(p["hp"]), (0.0, 19.0, 0.5))
         head = neck.then(mmul(rot_y(p["hy"]), rot_z(p["ht"])), (0.0, 4.5, 0.0))
         pr.append(Ellipsoid(head((0, 1.5, -1.5)), (6.6, 7.6, 7.0), head.r, self.robe))
-        pr.append(Cone(head((0, 6.0, -4.5)), head((0, 10.0 + p["bob"] * 0.4, -10.5)), 3.0, 0.6, self.robe))  # hood peak
+        pr.append(Cone(head((0, 5.5, -4.5)), head((0, 7.5 + p["bob"] * 0.4, -10.5)), 3.0, 0.6, self.robe))  # hood peak
         pr.append(Ellipsoid(head((0, 0.5, 2.6)), (4.9, 6.0, 3.5), head.r, self.hole))
         mask = head.then(rot_x(p["jaw"] * 6), (0.0, -0.3, 4.6))
         pr.append(Ellipsoid(mask((0, 0, 0)), (3.7, 5.0, 2.4), mask.r, self.mask))
         for side in (-1, 1):
             pr.append(Ellipsoid(mask((side * 1.6, 1.2, 2.1)), (1.3, 0.9, 0.7), mask.r, self.eye))
-        pr.append(Box(mask((0, -2.6, 2.0)), (1.6, 0.35 + p["jaw"] * 0.5, 0.8), mask.r, self.hole))
+        pr.append(Bx(mask((0, -2.6, 2.0)), (1.6, 0.35 + p["jaw"] * 0.5, 0.8), mask.r, self.hole))
         # sleeves widen toward the wrists; long pale fingers
         for side, sw, out, el in ((-1, p["al"], p["ol"], p["el"]), (1, p["ar"], p["orr"], p["er"])):
             up, fo, wr = arm_frames(chest, (side * 8.5, 16.0, 0.0), sw, out + 4, el, 10.0, 9.5, side)
@@ -360,7 +370,7 @@ class Caster(Figure):
             return pose(lean=-10, al=92, ar=92, ol=-10, orr=-10, el=48, er=48, hp=-10, flash=1.0,
                         orb_at=(0.0, 15.0, 13.0), hl=8, hr=-12, jaw=1)
         return pose(lean=12, al=80, ar=95, ol=6, orr=2, el=0, er=0, hp=6, flash=0.6,
-                    orb_at=(0.0, 18.0, 26.0), hl=16, hr=-18, kl=10, jaw=1)
+                    orb_at=(0.0, 18.0, 19.0), hl=16, hr=-18, kl=10, jaw=1)
 
     def hurt_pose(self):
         return pose(lean=-16, hp=-22, al=40, ar=60, ol=34, orr=40, el=70, er=50, jaw=1, tilt=-8, hl=-6, hr=6)
@@ -389,7 +399,7 @@ class Juggernaut(Figure):
     """The big one: an armoured hulk with a shoulder-fed cannon for a right forearm and a spiked
     crusher fist on the left. Fires from the cannon, punches when close."""
     name = "juggernaut"
-    size = (80, 96)
+    size = (120, 96)
     death_size = (120, 96)
     outline = P.OUTLINE_COOL
 
@@ -414,28 +424,28 @@ class Juggernaut(Figure):
         for side, sw, kn in ((-1, p["hl"], p["kl"]), (1, p["hr"], p["kr"])):
             th, sh, ank, foot = leg_frames(base, pelvis, (side * 9.5, 0.0, 0.0), sw, kn, side * 4, 15.0, 15.0)
             pr.append(Cone(th((0, 0, 0)), th((0, -15, 0)), 7.0, 5.6, self.rubber))
-            pr.append(Box(th((side * 0.5, -6.5, 0.8)), (6.6, 7.0, 6.4), th.r, self.armor))
+            pr.append(Bx(th((side * 0.5, -6.5, 0.8)), (6.6, 7.0, 6.4), th.r, self.armor))
             pr.append(Sphere(th((0, -15, 1.0)), 5.8, self.armor_dark))          # knee
-            pr.append(Box(sh((0, -3.0, 3.5)), (4.4, 4.4, 2.0), mmul(sh.r, rot_x(-10)), self.orange))  # knee guard
+            pr.append(Bx(sh((0, -3.0, 3.5)), (4.4, 4.4, 2.0), mmul(sh.r, rot_x(-10)), self.orange))  # knee guard
             pr.append(Cone(sh((0, 0, 0)), sh((0, -14, 0)), 5.6, 5.0, self.armor))
             pr.append(Cyl(sh((0, -2, -5.5)), sh((0, -12, -5.0)), 1.5, self.pipe))  # piston
-            pr.append(Box(foot((0, -3.0, 2.8)), (6.2, 3.0, 8.6), base.r, self.armor_dark))
-            pr.append(Box(foot((0, -1.0, 7.0)), (5.6, 1.6, 3.2), mmul(base.r, rot_x(20)), self.armor))
+            pr.append(Bx(foot((0, -3.0, 2.8)), (6.2, 3.0, 8.6), base.r, self.armor_dark))
+            pr.append(Bx(foot((0, -1.0, 7.0)), (5.6, 1.6, 3.2), mmul(base.r, rot_x(20)), self.armor))
             feet.append(foot((0, -6.0, 0))[1])
         # hips and belly plates
-        pr.append(Box(pelvis((0, 1, 0)), (12.0, 5.0, 8.0), pelvis.r, self.armor_dark))
-        pr.append(Box(pelvis((0, -3.5, 8.0)), (5.5, 6.0, 1.2), mmul(pelvis.r, rot_x(-6)), self.hazard))
+        pr.append(Bx(pelvis((0, 1, 0)), (12.0, 5.0, 8.0), pelvis.r, self.armor_dark))
+        pr.append(Bx(pelvis((0, -3.5, 8.0)), (5.5, 6.0, 1.2), mmul(pelvis.r, rot_x(-6)), self.hazard))
         chest = pelvis.then(mmul(rot_x(12 + p["lean"]), rot_z(p["tilt"])), (0.0, 5.0, 0.0))
         pr.append(Ellipsoid(chest((0, 8, 0)), (12.0, 9.0, 9.0), chest.r, self.flesh))     # gut
-        pr.append(Box(chest((0, 20, 1.0)), (16.0, 10.0, 11.0), chest.r, self.armor))      # chest plate
-        pr.append(Box(chest((0, 19, 11.2)), (11.0, 7.0, 1.0), chest.r, self.armor_dark))
+        pr.append(Bx(chest((0, 20, 1.0)), (16.0, 10.0, 11.0), chest.r, self.armor))      # chest plate
+        pr.append(Bx(chest((0, 19, 11.2)), (11.0, 7.0, 1.0), chest.r, self.armor_dark))
         pr.append(Cyl(chest((0, 19, 11.5)), chest((0, 19, 13.2)), 3.4, self.armor))        # reactor ring
         pr.append(Sphere(chest((0, 19, 12.2)), 2.4 + p["flash"] * 0.6, self.core))
         for side in (-1, 1):
             for k in range(3):
-                pr.append(Box(chest((side * 9.0, 14.5 + k * 3.5, 11.7)), (2.2, 0.8, 0.6), chest.r, self.orange))
+                pr.append(Bx(chest((side * 9.0, 14.5 + k * 3.5, 11.7)), (2.2, 0.8, 0.6), chest.r, self.orange))
         # backpack with exhaust stacks: the silhouette you know from across a room
-        pr.append(Box(chest((0, 21, -12.5)), (11.0, 9.0, 4.0), chest.r, self.armor_dark))
+        pr.append(Bx(chest((0, 21, -12.5)), (11.0, 9.0, 4.0), chest.r, self.armor_dark))
         for side in (-1, 1):
             pr.append(Cyl(chest((side * 6.0, 22, -15.0)), chest((side * 7.5, 40, -17.0)), 2.6, self.pipe))
             pr.append(Cyl(chest((side * 7.5, 40, -17.0)), chest((side * 7.7, 42, -17.3)), 3.2, self.armor_dark))
@@ -443,9 +453,9 @@ class Juggernaut(Figure):
         neck = chest.then(rot_x(-12 + p["hp"]), (0.0, 30.0, 4.0))
         head = neck.then(mmul(rot_y(p["hy"]), rot_z(p["ht"])), (0.0, 3.0, 2.0))
         pr.append(Sphere(head((0, 1.5, 0)), 7.0, self.armor))
-        pr.append(Box(head((0, 2.2, 6.0)), (5.2, 1.2, 1.6), head.r, self.visor))
-        pr.append(Box(head((0, -3.0, 4.6)), (5.0, 2.8, 2.6), head.r, self.armor_dark))       # jaw guard
-        pr.append(Box(head((0, 7.5, -0.5)), (1.6, 1.8, 6.5), head.r, self.orange))          # crest
+        pr.append(Bx(head((0, 2.2, 6.0)), (5.2, 1.2, 1.6), head.r, self.visor))
+        pr.append(Bx(head((0, -3.0, 4.6)), (5.0, 2.8, 2.6), head.r, self.armor_dark))       # jaw guard
+        pr.append(Bx(head((0, 7.5, -0.5)), (1.6, 1.8, 6.5), head.r, self.orange))          # crest
         # shoulder pauldrons
         for side in (-1, 1):
             sp = chest.then(rot_z(side * 12), (side * 18.5, 27.0, 0.0))
@@ -458,7 +468,7 @@ class Juggernaut(Figure):
         pr.append(Cone(up((0, 0, 0)), up((0, -13, 0)), 6.0, 5.2, self.flesh))
         pr.append(Cone(fo((0, 0, 0)), fo((0, -10, 0)), 5.4, 6.4, self.armor))
         fist = fo.then(IDENT, (0.0, -15.0, 0.0))
-        pr.append(Box(fist((0, 0, 0)), (6.2, 6.0, 6.2), fist.r, self.armor_dark))
+        pr.append(Bx(fist((0, 0, 0)), (6.2, 6.0, 6.2), fist.r, self.armor_dark))
         for t in (-3.6, -1.2, 1.2, 3.6):
             pr.append(Cone(fist((t, -5.8, 2.5)), fist((t, -9.5, 3.5)), 1.4, 0.3, self.pipe))
         # right arm: the cannon, fed by a belt from the backpack
@@ -471,10 +481,13 @@ class Juggernaut(Figure):
         for a in range(0, 360, 90):
             c, sn = math.cos(math.radians(a)), math.sin(math.radians(a))
             pr.append(Cyl(fo((c * 4.2, -8, sn * 4.2)), fo((c * 4.2, -21, sn * 4.2)), 1.4, self.pipe))
-        pr.append(Box(fo((7.2, -8, 0)), (1.6, 6.0, 3.0), fo.r, self.brass))
+        pr.append(Bx(fo((7.2, -8, 0)), (1.6, 6.0, 3.0), fo.r, self.brass))
         if p["flash"] >= 1.0:
-            pr.append(Sphere(fo((0, -29, 0)), 5.5, self.flash_m))
-            pr.append(Cone(fo((0, -29, 0)), fo((0, -38, 0)), 4.0, 0.8, self.flash_m))
+            pr.append(Sphere(fo((0, -30, 0)), 7.0, self.flash_m))
+            pr.append(Cone(fo((0, -30, 0)), fo((0, -39, 0)), 5.0, 0.8, self.flash_m))
+            for a in range(0, 360, 72):
+                c, sn = math.cos(math.radians(a)), math.sin(math.radians(a))
+                pr.append(Cone(fo((0, -30, 0)), fo((c * 9, -32, sn * 9)), 2.4, 0.5, self.flash_m))
         low = min(feet)
         return pr, low
 
@@ -501,7 +514,7 @@ class Juggernaut(Figure):
 
     def death_pose(self, i):
         seq = [
-            pose(lean=-16, hp=-24, al=50, ar=40, ol=40, orr=40, el=50, er=40, tilt=8, flash=1.0),
+            pose(lean=-16, hp=-24, al=50, ar=40, ol=40, orr=40, el=50, er=40, tilt=8, flash=0.6),
             pose(lean=8, hp=10, al=30, ar=20, ol=30, orr=40, el=40, er=40, tilt=12, kl=70, kr=60, hl=40, hr=30, bob=-10),
             fall(pose(lean=20, hp=16, al=90, ar=40, ol=50, orr=60, el=30, er=30, kl=70, kr=40, hl=40, hr=20, bob=-10), -50, 22),
             fall(pose(lean=24, hp=20, al=120, ar=80, ol=70, orr=80, el=20, er=20, kl=40, kr=20, hl=20, hr=10, bob=-10), -80, 40),
@@ -533,7 +546,7 @@ class Seeker(Figure):
     hanging tendrils. It hovers, so its frames are centred on it rather than standing on a floor."""
     name = "seeker"
     size = (40, 40)
-    death_size = (48, 40)
+    death_size = (48, 48)
     flying = True
     outline = P.OUTLINE
 
@@ -629,7 +642,7 @@ class Seeker(Figure):
         cv = Canvas(w, h)
         rnd = random.Random(70 + i)
         n = [0, 0, 14, 12, 8][i]
-        spread = [0, 0, 9, 15, 19][i]
+        spread = [0, 0, 9, 14, 16][i]
         for k in range(n):
             a = rnd.uniform(0, 2 * math.pi)
             r = spread * rnd.uniform(0.4, 1.0)
@@ -648,7 +661,7 @@ class Seeker(Figure):
 
     def dead_frame(self):
         # what is left on the floor: a cracked shell in a pool
-        w, h = 40, 20
+        w, h = 40, 28
         under = Canvas(w, h)
         blood_pool(under, w / 2.0, h - 3, 15, 2.5, 907)
         prims = self.grounded(pose(open=1.6, lean=-30, root_rz=160, time=0.9, flash=-1, root_dy=0, wreck=True))

@@ -13,6 +13,11 @@ from sculpt import Sphere, Ellipsoid, Cone, Box, Cyl, Mat, rot_x, rot_y, rot_z, 
 from studio import shoot
 
 
+
+def Bx(c, half, r, mat):
+    """A box with softened edges."""
+    return Box(c, half, r, mat, bevel=1.0)
+
 def M(r, **kw):
     return Mat(r, **kw)
 
@@ -57,13 +62,13 @@ def health_big():
     c = (0, 7, 0)
     box = M(P.PLASTIC_WHITE, spec=0.3,
             pattern=lambda q, n: _cross(q, n))
-    pr.append(Box(c, (12, 7, 7), IDENT, box))
-    pr.append(Box((0, 7, 0), (12.4, 1.0, 7.4), IDENT, RED))            # seal band
+    pr.append(Bx(c, (12, 7, 7), IDENT, box))
+    pr.append(Bx((0, 7, 0), (12.4, 1.0, 7.4), IDENT, RED))            # seal band
     pr.append(Cyl((-5, 14.5, 0), (-5, 16, 0), 1.3, GUN))
     pr.append(Cyl((5, 14.5, 0), (5, 16, 0), 1.3, GUN))
-    pr.append(Box((0, 16.6, 0), (6.2, 1.1, 1.4), IDENT, GUN))           # handle
+    pr.append(Bx((0, 16.6, 0), (6.2, 1.1, 1.4), IDENT, GUN))           # handle
     for x in (-9, 9):
-        pr.append(Box((x, 7, 7.3), (1.6, 2.2, 0.6), IDENT, STEEL))      # latches
+        pr.append(Bx((x, 7, 7.3), (1.6, 2.2, 0.6), IDENT, STEEL))      # latches
     return pr
 
 
@@ -103,25 +108,25 @@ def armor(god=False):
     pr.append(Ellipsoid(lean((0, 10, 0)), (11.0, 11.5, 4.0), lean.r, body))
     for s in (-1, 1):
         pr.append(Ellipsoid(lean((s * 8.5, 19, 0.5)), (5.0, 3.5, 4.2), lean.r, trim))          # shoulder pads
-        pr.append(Box(lean((s * 5.5, 10, 3.6)), (3.8, 6.5, 0.9), mmul(lean.r, rot_z(s * 4)), body))  # chest plates
-    pr.append(Box(lean((0, 2.5, 3.0)), (9.0, 1.6, 1.2), lean.r, trim))                           # belt
-    pr.append(Box(lean((0, 21.5, -0.5)), (4.0, 1.2, 2.0), lean.r, trim))                         # collar
+        pr.append(Bx(lean((s * 5.5, 10, 3.6)), (3.8, 6.5, 0.9), mmul(lean.r, rot_z(s * 4)), body))  # chest plates
+    pr.append(Bx(lean((0, 2.5, 3.0)), (9.0, 1.6, 1.2), lean.r, trim))                           # belt
+    pr.append(Bx(lean((0, 21.5, -0.5)), (4.0, 1.2, 2.0), lean.r, trim))                         # collar
     if god:
         pr.append(Sphere(lean((0, 12, 4.6)), 2.4, M(P.GLOW_CYAN, glow=True)))
     else:
-        pr.append(Box(lean((0, 13, 4.2)), (1.2, 3.5, 0.6), lean.r, M(P.HAZARD_YELLOW)))
+        pr.append(Bx(lean((0, 13, 4.2)), (1.2, 3.5, 0.6), lean.r, M(P.HAZARD_YELLOW)))
     return pr
 
 
 def ammo_bullets():
     """A small box of pistol rounds, lid open."""
     pr = []
-    pr.append(Box((0, 4, 0), (7, 4, 5), IDENT, M(P.hexes("#1e1808", "#3a3010", "#5a4a1a", "#7a6628", "#9a8438"))))
+    pr.append(Bx((0, 4, 0), (7, 4, 5), IDENT, M(P.hexes("#1e1808", "#3a3010", "#5a4a1a", "#7a6628", "#9a8438"))))
     for x in range(-5, 6, 2):
         for z in (-3, -1, 1, 3):
             pr.append(Cyl((x, 7.5, z), (x, 9.0, z), 0.9, BRASS))
             pr.append(Sphere((x, 9.0, z), 0.9, COPPER))
-    pr.append(Box((0, 9.5, -6.5), (7.2, 4.5, 0.6), mmul(IDENT, rot_x(20)), M(P.hexes("#1e1808", "#3a3010", "#5a4a1a", "#7a6628", "#9a8438"))))
+    pr.append(Bx((0, 9.5, -6.5), (7.2, 4.5, 0.6), mmul(IDENT, rot_x(20)), M(P.hexes("#1e1808", "#3a3010", "#5a4a1a", "#7a6628", "#9a8438"))))
     return pr
 
 
@@ -139,12 +144,12 @@ def ammo_clips():
     """Two rifle magazines, one standing, one lying."""
     pr = []
     r = rot_z(-8)
-    pr.append(Box((3, 9, 0), (2.4, 9, 5), r, GUN))
-    pr.append(Box((3.8, 18.2, 1.0), (1.6, 1.0, 3.0), r, BRASS))
+    pr.append(Bx((3, 9, 0), (2.4, 9, 5), r, GUN))
+    pr.append(Bx((3.8, 18.2, 1.0), (1.6, 1.0, 3.0), r, BRASS))
     for k in range(3):
-        pr.append(Box((3 + 0.4 * k, 4 + k * 5, 5.1), (2.0, 0.6, 0.2), r, STEEL))
-    pr.append(Box((-6, 2.5, 2), (9, 2.4, 5), rot_y(15), GUN))
-    pr.append(Box((-14.5, 2.5, 0), (1.0, 1.5, 3.0), rot_y(15), BRASS))
+        pr.append(Bx((3 + 0.4 * k, 4 + k * 5, 5.1), (2.0, 0.6, 0.2), r, STEEL))
+    pr.append(Bx((-6, 2.5, 2), (9, 2.4, 5), rot_y(15), GUN))
+    pr.append(Bx((-14.5, 2.5, 0), (1.0, 1.5, 3.0), rot_y(15), BRASS))
     return pr
 
 
@@ -152,21 +157,21 @@ def ammo_grenades():
     """Three grenades in an open crate."""
     pr = []
     crate = M(P.WOOD_LIGHT, grain=0.2)
-    pr.append(Box((0, 3.5, 0), (11, 3.5, 7), IDENT, crate))
-    pr.append(Box((0, 3.5, 7.2), (11.2, 1.0, 0.4), IDENT, M(P.WOOD)))
+    pr.append(Bx((0, 3.5, 0), (11, 3.5, 7), IDENT, crate))
+    pr.append(Bx((0, 3.5, 7.2), (11.2, 1.0, 0.4), IDENT, M(P.WOOD)))
     for k, x in enumerate((-6, 0, 6)):
         pr.append(Ellipsoid((x, 9, 0), (3.4, 4.2, 3.4), IDENT, OLIVE))
         for yy in (7.5, 10.0):
             pr.append(Cyl((x, yy, 0), (x, yy + 0.6, 0), 3.6, M(P.hexes("#0e1208", "#1c2410", "#2c361a", "#3c4824", "#4e5a30"))))
         pr.append(Cyl((x, 13, 0), (x, 14.5, 0), 1.6, STEEL))
-        pr.append(Box((x + 2.0, 12.5, 0), (0.7, 2.5, 1.0), rot_z(-15), STEEL))   # spoon
+        pr.append(Bx((x + 2.0, 12.5, 0), (0.7, 2.5, 1.0), rot_z(-15), STEEL))   # spoon
     return pr
 
 
 def ammo_rockets():
     """Two rockets strapped on a low pallet."""
     pr = []
-    pr.append(Box((0, 1.5, 0), (10, 1.5, 13), IDENT, M(P.WOOD, grain=0.2)))
+    pr.append(Bx((0, 1.5, 0), (10, 1.5, 13), IDENT, M(P.WOOD, grain=0.2)))
     body = M(P.hexes("#14180c", "#283018", "#3e4a26", "#566434", "#728248"), spec=0.4)
     for x in (-4.5, 4.5):
         pr.append(Cyl((x, 6.5, -11), (x, 6.5, 7), 3.5, body))
@@ -174,8 +179,8 @@ def ammo_rockets():
         pr.append(Cyl((x, 6.5, 4), (x, 6.5, 5), 3.6, M(P.HAZARD_YELLOW)))
         for a in (0, 90, 180, 270):
             r = math.radians(a)
-            pr.append(Box((x + math.cos(r) * 4.2, 6.5 + math.sin(r) * 4.2, -10), (0.5 + abs(math.sin(r)) * 1.0, 0.5 + abs(math.cos(r)) * 1.0, 1.8), IDENT, STEEL))
-    pr.append(Box((0, 6.5, -2), (9.6, 3.9, 0.9), IDENT, RUBBER))                   # strap
+            pr.append(Bx((x + math.cos(r) * 4.2, 6.5 + math.sin(r) * 4.2, -10), (0.5 + abs(math.sin(r)) * 1.0, 0.5 + abs(math.cos(r)) * 1.0, 1.8), IDENT, STEEL))
+    pr.append(Bx((0, 6.5, -2), (9.6, 3.9, 0.9), IDENT, RUBBER))                   # strap
     return pr
 
 
@@ -189,7 +194,7 @@ def ammo_cells():
         pr.append(Cyl((math.cos(r) * 5.2, 3, math.sin(r) * 5.2), (math.cos(r) * 5.2, 16, math.sin(r) * 5.2), 1.0, STEEL))
     pr.append(Cyl((0, 16, 0), (0, 19, 0), 6.5, GUN))
     pr.append(Cyl((0, 19, 0), (0, 20.5, 0), 2.5, COPPER))
-    pr.append(Box((0, 1.5, 6.4), (2.4, 1.0, 0.5), IDENT, M(P.HAZARD_YELLOW)))
+    pr.append(Bx((0, 1.5, 6.4), (2.4, 1.0, 0.5), IDENT, M(P.HAZARD_YELLOW)))
     return pr
 
 
@@ -206,8 +211,8 @@ def key(colour):
         pr.append(Sphere(x((-9 + math.cos(t) * 5.0, math.sin(t) * 5.0, 0)), 1.6, metal))
     pr.append(Sphere(x((-9, 0, 0.5)), 2.8, gem))
     pr.append(Cyl(x((-4, 0, 0)), x((10, 0, 0)), 1.5, metal))
-    pr.append(Box(x((7, -3.0, 0)), (1.2, 2.4, 0.9), r, metal))
-    pr.append(Box(x((10, -2.2, 0)), (1.0, 1.8, 0.9), r, metal))
+    pr.append(Bx(x((7, -3.0, 0)), (1.2, 2.4, 0.9), r, metal))
+    pr.append(Bx(x((10, -2.2, 0)), (1.0, 1.8, 0.9), r, metal))
     return pr
 
 

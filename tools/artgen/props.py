@@ -18,6 +18,11 @@ from sculpt import (Sphere, Ellipsoid, Cone, Box, Cyl, Mat, Ortho, render, rot_x
 from studio import shoot, fixed
 
 
+
+def Bx(c, half, r, mat):
+    """A box with softened edges."""
+    return Box(c, half, r, mat, bevel=1.2)
+
 def M(r, **kw):
     return Mat(r, **kw)
 
@@ -53,7 +58,7 @@ def barrel_body(burst=False):
             t = math.radians(a + rnd.uniform(-8, 8))
             ln = rnd.uniform(3, 9)
             out = rnd.uniform(2, 6)
-            pr.append(Box((math.cos(t) * (10 + out * 0.4), h + ln * 0.4, math.sin(t) * (10 + out * 0.4)),
+            pr.append(Bx((math.cos(t) * (10 + out * 0.4), h + ln * 0.4, math.sin(t) * (10 + out * 0.4)),
                           (2.6, ln * 0.5, 0.5), mmul(rot_y(-a + 90), rot_x(-out * 6)), drum))
         pr.append(Cyl((0, h - 2, 0), (0, h - 1, 0), 9.6, M(P.ACID, bias=-0.2)))
         pr.append(Ellipsoid((0, 0.2, 0), (18, 0.8, 15), IDENT, M(P.ACID, bias=-0.1)))
@@ -92,12 +97,12 @@ def lamp_ceiling():
 
 def column():
     pr = []
-    pr.append(Box((0, 3, 0), (13, 3, 13), IDENT, STONE))
+    pr.append(Bx((0, 3, 0), (13, 3, 13), IDENT, STONE))
     pr.append(Cyl((0, 6, 0), (0, 9, 0), 11.5, STONE))
     fl = M(P.STONE, grain=0.1, pattern=lambda q, n: -1 if math.sin(math.atan2(q[0], q[2]) * 8) > 0.6 else 0)
     pr.append(Cyl((0, 9, 0), (0, 86, 0), 9.5, fl))
     pr.append(Cyl((0, 86, 0), (0, 89, 0), 11.5, STONE))
-    pr.append(Box((0, 92, 0), (13, 3, 13), IDENT, STONE))
+    pr.append(Bx((0, 92, 0), (13, 3, 13), IDENT, STONE))
     for y in (30, 58):
         pr.append(Cyl((0, y, 0), (0, y + 1.2, 0), 10.0, M(P.STONE, bias=-0.15)))
     return pr
@@ -105,13 +110,13 @@ def column():
 
 def column_tech():
     pr = []
-    pr.append(Box((0, 4, 0), (11, 4, 11), IDENT, GUN))
-    pr.append(Box((0, 48, 0), (8, 40, 8), IDENT, M(P.GUNMETAL, spec=0.4)))
+    pr.append(Bx((0, 4, 0), (11, 4, 11), IDENT, GUN))
+    pr.append(Bx((0, 48, 0), (8, 40, 8), IDENT, M(P.GUNMETAL, spec=0.4)))
     for y in range(14, 86, 12):
-        pr.append(Box((0, y, 0), (8.8, 1.5, 8.8), IDENT, M(P.HAZARD_YELLOW) if y in (14, 86 - 12) else STEEL))
-    pr.append(Box((0, 50, 8.3), (3.0, 14, 0.6), IDENT, M(P.GLOW_CYAN, glow=True)))
-    pr.append(Box((8.3, 50, 0), (0.6, 14, 3.0), IDENT, M(P.GLOW_CYAN, glow=True)))
-    pr.append(Box((0, 92, 0), (11, 4, 11), IDENT, GUN))
+        pr.append(Bx((0, y, 0), (8.8, 1.5, 8.8), IDENT, M(P.HAZARD_YELLOW) if y in (14, 86 - 12) else STEEL))
+    pr.append(Bx((0, 50, 8.3), (3.0, 14, 0.6), IDENT, M(P.GLOW_CYAN, glow=True)))
+    pr.append(Bx((8.3, 50, 0), (0.6, 14, 3.0), IDENT, M(P.GLOW_CYAN, glow=True)))
+    pr.append(Bx((0, 92, 0), (11, 4, 11), IDENT, GUN))
     return pr
 
 
@@ -142,36 +147,36 @@ def crate(metal=False):
     pr = []
     if metal:
         body = M(P.hexes("#0e1418", "#1c262c", "#2c3a42", "#40525a", "#587078", "#7a9498"), spec=0.4)
-        pr.append(Box((0, 12, 0), (12, 12, 12), IDENT, body))
+        pr.append(Bx((0, 12, 0), (12, 12, 12), IDENT, body))
         for s in (-1, 1):
             for ax in range(3):
                 pass
         for y in (1.2, 22.8):
-            pr.append(Box((0, y, 0), (12.6, 1.2, 12.6), IDENT, M(P.HAZARD_YELLOW)))
+            pr.append(Bx((0, y, 0), (12.6, 1.2, 12.6), IDENT, M(P.HAZARD_YELLOW)))
         for x in (-11.4, 11.4):
             for z in (-11.4, 11.4):
-                pr.append(Box((x, 12, z), (1.2, 12.4, 1.2), IDENT, STEEL))
-        pr.append(Box((0, 12, 12.2), (5, 3, 0.4), IDENT, M(P.IRON_DARK)))
+                pr.append(Bx((x, 12, z), (1.2, 12.4, 1.2), IDENT, STEEL))
+        pr.append(Bx((0, 12, 12.2), (5, 3, 0.4), IDENT, M(P.IRON_DARK)))
         return pr
     wood = M(P.WOOD_LIGHT, grain=0.25,
              pattern=lambda q, n: -1 if abs(n[1]) < 0.5 and int(q[1] + 100) % 6 == 0 else 0)
     plank = M(P.WOOD, grain=0.2)
-    pr.append(Box((0, 12, 0), (11.5, 11.5, 11.5), IDENT, wood))
+    pr.append(Bx((0, 12, 0), (11.5, 11.5, 11.5), IDENT, wood))
     for y in (1.5, 22.5):
-        pr.append(Box((0, y, 0), (12.2, 1.5, 12.2), IDENT, plank))
+        pr.append(Bx((0, y, 0), (12.2, 1.5, 12.2), IDENT, plank))
     for x in (-10.7, 10.7):
         for z in (-10.7, 10.7):
-            pr.append(Box((x, 12, z), (1.6, 12.2, 1.6), IDENT, plank))
+            pr.append(Bx((x, 12, z), (1.6, 12.2, 1.6), IDENT, plank))
     # diagonal braces on two faces
-    pr.append(Box((0, 12, 11.8), (1.4, 14.5, 0.6), rot_z(45), plank))
-    pr.append(Box((11.8, 12, 0), (0.6, 14.5, 1.4), rot_x(45), plank))
+    pr.append(Bx((0, 12, 11.8), (1.4, 14.5, 0.6), rot_z(45), plank))
+    pr.append(Bx((11.8, 12, 0), (0.6, 14.5, 1.4), rot_x(45), plank))
     return pr
 
 
 def skull(at, yaw, tilt, out, mat):
     x = Xf(mmul(rot_y(yaw), rot_x(tilt)), at)
     out.append(Ellipsoid(x((0, 1.4, -0.6)), (4.6, 4.4, 5.2), x.r, mat))
-    out.append(Box(x((0, -2.4, 2.4)), (3.0, 1.8, 2.0), x.r, mat))
+    out.append(Bx(x((0, -2.4, 2.4)), (3.0, 1.8, 2.0), x.r, mat))
     dark = M(P.hexes("#0a0606", "#140c0a", "#1e120e", "#281812", "#321e16"))
     for s in (-1, 1):
         out.append(Sphere(x((s * 1.9, 1.2, 3.9)), 1.5, dark))
@@ -197,8 +202,8 @@ def statue_figure():
     pr = []
     stone = MARBLE
     dark = M(P.MARBLE, bias=-0.25, grain=0.08)
-    pr.append(Box((0, 4, 0), (15, 4, 12), IDENT, M(P.STONE, grain=0.1)))
-    pr.append(Box((0, 9, 0), (13, 1.2, 10), IDENT, M(P.STONE, grain=0.1, bias=0.1)))
+    pr.append(Bx((0, 4, 0), (15, 4, 12), IDENT, M(P.STONE, grain=0.1)))
+    pr.append(Bx((0, 9, 0), (13, 1.2, 10), IDENT, M(P.STONE, grain=0.1, bias=0.1)))
     base = Xf(IDENT, (0, 10, 0))
     pelvis = base.then(IDENT, (0, 26, 0))
     for side, sw, kn in ((-1, 10, 4), (1, -6, 8)):
@@ -218,8 +223,8 @@ def statue_figure():
     head = chest.then(IDENT, (0, 22, 0.5))
     pr.append(Sphere(head((0, 0, 0)), 5.2, stone))
     pr.append(Cyl(head((0, 1.2, 0)), head((0, 2.2, 0)), 6.0, stone))             # helmet brim
-    pr.append(Box(head((0, 4.8, -0.5)), (1.0, 3.0, 5.0), head.r, stone))           # crest
-    pr.append(Box(head((0, -0.3, 4.2)), (2.8, 0.6, 0.6), head.r, dark))            # visor slit
+    pr.append(Bx(head((0, 4.8, -0.5)), (1.0, 3.0, 5.0), head.r, stone))           # crest
+    pr.append(Bx(head((0, -0.3, 4.2)), (2.8, 0.6, 0.6), head.r, dark))            # visor slit
     for side, sw, out, el in ((1, 30, 28, 60), (-1, 40, 20, 80)):
         up, fo, wr = arm_frames(chest, (side * 9.5, 14, 0), sw, out, el, 10, 9, side)
         pr.append(Cone(up((0, 0, 0)), up((0, -10, 0)), 3.0, 2.6, stone))

@@ -243,10 +243,14 @@ class Cone:
 
 
 class Box:
-    """Box of half sizes half along the columns of rotation r."""
+    """Box of half sizes half along the columns of rotation r. bevel: width of the rounded-off
+    edges (model units); only the shading sees it, the outline stays square."""
 
-    def __init__(self, c, half, r, mat):
+    bevel_default = 0.0
+
+    def __init__(self, c, half, r, mat, bevel=None):
         self.c, self.half, self.r, self.mat = c, half, r, mat
+        self.bevel = Box.bevel_default if bevel is None else bevel
         self.bound = (c, math.sqrt(dot(half, half)))
 
     def hit(self, o, d):
@@ -274,6 +278,17 @@ class Box:
             return None
         ln = [0.0, 0.0, 0.0]
         ln[axis] = sgn
+        bv = self.bevel
+        if bv > 0:
+            for j in range(3):
+                if j == axis:
+                    continue
+                p = lo[j] + ld[j] * tn
+                e = abs(p) - (self.half[j] - bv)
+                if e > 0:
+                    ln[j] = (1.0 if p > 0 else -1.0) * min(1.0, e / bv) * 1.2
+            l = math.sqrt(ln[0] * ln[0] + ln[1] * ln[1] + ln[2] * ln[2])
+            ln = [v / l for v in ln]
         return tn, mapply(self.r, tuple(ln))
 
 

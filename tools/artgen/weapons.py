@@ -16,11 +16,16 @@ from fx import muzzle_flash
 from sculpt import (Sphere, Ellipsoid, Cone, Box, Cyl, Mat, Persp, Ortho, render, rot_x, rot_y, rot_z,
                     mmul, IDENT, Xf, add, sub, mul)
 
-W, H = 220, 170
+W, H = 256, 170
 FOCAL = 312.0            # a 60 degree vertical view on a 360 pixel tall screen
 CY = H - 180.0           # where the view axis crosses the sprite: the middle of the screen
-AIM_H = 200              # aimed frames are taller, so that the sight reaches the middle
+AIM_H = 240              # aimed frames are taller, so that the sight reaches the middle
 
+
+
+def Bx(c, half, r, mat):
+    """A box with softened edges."""
+    return Box(c, half, r, mat, bevel=0.3)
 
 def M(r, **kw):
     return Mat(r, **kw)
@@ -29,8 +34,8 @@ def M(r, **kw):
 GLOVE = M(P.hexes("#0e0a0a", "#1e1614", "#2e221e", "#42302a", "#584038", "#6e5246"), grain=0.06)
 SLEEVE = M(P.hexes("#0a0c08", "#141a10", "#1e2818", "#2a3622", "#38462e", "#4a583c"), grain=0.1)
 CUFF = M(P.hexes("#0c0c0e", "#18181c", "#26262c", "#36363e", "#4a4a54"))
-STEEL = M(P.STEEL, spec=0.9, shin=20, bias=-0.15)
-GUN = M(P.GUNMETAL, spec=0.7, shin=16, bias=-0.12)
+STEEL = M(P.STEEL, spec=0.9, shin=20, bias=-0.25)
+GUN = M(P.GUNMETAL, spec=0.7, shin=16, bias=-0.3)
 DARK = M(P.IRON_DARK, spec=0.5, bias=-0.05)
 WOOD = M(P.WOOD, grain=0.18)
 BRASS = M(P.BRASS, spec=0.9)
@@ -65,18 +70,18 @@ def pistol(s):
     g = s["frame"]
     # slide, frame, barrel
     slide_back = s.get("slide", 0.0) * 3.0
-    pr.append(Box(g((0, 3.2, 9.0 - slide_back)), (1.9, 1.8, 10.0), g.r, GUN))
-    pr.append(Box(g((0, 5.0, 9.0 - slide_back)), (1.2, 0.3, 9.8), g.r, STEEL))          # top rib
+    pr.append(Bx(g((0, 3.2, 9.0 - slide_back)), (1.9, 1.8, 10.0), g.r, GUN))
+    pr.append(Bx(g((0, 5.0, 9.0 - slide_back)), (1.2, 0.3, 9.8), g.r, STEEL))          # top rib
     for k in range(5):
-        pr.append(Box(g((0, 3.2, 1.0 + k * 1.0 - slide_back)), (2.0, 1.4, 0.2), g.r, DARK))  # grip serrations
-    pr.append(Box(g((0, 5.6, 17.5 - slide_back)), (0.4, 0.6, 0.5), g.r, STEEL))         # front sight
-    pr.append(Box(g((0, 5.5, 0.6 - slide_back)), (1.5, 0.6, 0.5), g.r, STEEL))          # rear sight
+        pr.append(Bx(g((0, 3.2, 1.0 + k * 1.0 - slide_back)), (2.0, 1.4, 0.2), g.r, DARK))  # grip serrations
+    pr.append(Bx(g((0, 5.6, 17.5 - slide_back)), (0.4, 0.6, 0.5), g.r, STEEL))         # front sight
+    pr.append(Bx(g((0, 5.5, 0.6 - slide_back)), (1.5, 0.6, 0.5), g.r, STEEL))          # rear sight
     pr.append(Cyl(g((0, 3.0, 18.8 - slide_back)), g((0, 3.0, 19.2 - slide_back)), 0.8, HOLE))
-    pr.append(Box(g((0, 0.6, 9.0)), (1.7, 1.2, 9.0), g.r, DARK))                        # frame
-    pr.append(Box(g((0, -5.0, 1.5)), (1.7, 5.5, 2.4), mmul(g.r, rot_x(-16)), DARK))      # grip
-    pr.append(Box(g((0, -1.6, 5.6)), (0.5, 1.6, 1.6), g.r, DARK))                       # trigger guard
+    pr.append(Bx(g((0, 0.6, 9.0)), (1.7, 1.2, 9.0), g.r, DARK))                        # frame
+    pr.append(Bx(g((0, -5.0, 1.5)), (1.7, 5.5, 2.4), mmul(g.r, rot_x(-16)), DARK))      # grip
+    pr.append(Bx(g((0, -1.6, 5.6)), (0.5, 1.6, 1.6), g.r, DARK))                       # trigger guard
     if s.get("mag", True):
-        pr.append(Box(g((0, -10.8, 0.2)), (1.4, 0.6, 2.2), mmul(g.r, rot_x(-16)), STEEL))
+        pr.append(Bx(g((0, -10.8, 0.2)), (1.4, 0.6, 2.2), mmul(g.r, rot_x(-16)), STEEL))
     hx = g.then(rot_x(-16), (0, -4.5, 1.6))
     hand(pr, hx, arm_to=(10.0, -58.0, 8.0))
     if s.get("support"):
@@ -89,54 +94,58 @@ def shotgun(s):
     pr = []
     g = s["frame"]
     pump = s.get("pump", 0.0) * 6.0
-    pr.append(Cyl(g((0, 2.4, -4)), g((0, 2.4, 44)), 1.6, GUN))               # barrel
-    pr.append(Cyl(g((0, 2.4, 43.6)), g((0, 2.4, 44.2)), 1.0, HOLE))
-    pr.append(Cyl(g((0, -0.6, 0)), g((0, -0.6, 40)), 1.4, DARK))            # magazine tube
-    pr.append(Box(g((0, 3.9, 20)), (0.4, 0.3, 22), g.r, STEEL))              # rib
-    pr.append(Sphere(g((0, 4.4, 42.5)), 0.6, BRASS))                         # bead sight
-    pr.append(Box(g((0, 1.2, -8)), (2.4, 3.0, 8.0), g.r, DARK))             # receiver
-    pr.append(Box(g((2.45, 2.0, -7)), (0.1, 1.0, 3.0), g.r, HOLE))           # ejection port
-    pr.append(Box(g((0, -0.8, 20 - pump)), (2.6, 2.4, 7.0), g.r, WOOD))     # pump
-    for k in range(6):
-        pr.append(Box(g((0, -0.8, 15.5 - pump + k * 1.8)), (2.7, 2.5, 0.3), g.r, M(P.WOOD, bias=-0.2)))
-    pr.append(Box(g((0, -6.0, -16.0)), (2.0, 5.0, 2.6), mmul(g.r, rot_x(-22)), WOOD))     # grip
-    pr.append(Box(g((0, -2.0, -13.0)), (0.5, 1.5, 1.5), g.r, DARK))
+    pr.append(Cyl(g((0, 2.6, -4)), g((0, 2.6, 44)), 2.0, GUN))               # barrel
+    pr.append(Cyl(g((0, 2.6, 43.6)), g((0, 2.6, 44.2)), 1.3, HOLE))
+    pr.append(Cyl(g((0, -1.2, 0)), g((0, -1.2, 40)), 1.7, DARK))            # magazine tube
+    pr.append(Cyl(g((0, -1.2, 39.5)), g((0, -1.2, 40.5)), 1.9, GUN))
+    pr.append(Bx(g((0, 1.0, 40)), (0.8, 1.6, 0.8), g.r, DARK))              # barrel clamp
+    pr.append(Bx(g((0, 4.7, 20)), (0.5, 0.35, 22), g.r, STEEL))             # vent rib
+    pr.append(Sphere(g((0, 5.2, 42.5)), 0.7, BRASS))                        # bead sight
+    pr.append(Bx(g((0, 1.0, -8)), (2.6, 3.4, 8.0), g.r, GUN))               # receiver
+    pr.append(Bx(g((2.65, 1.8, -6)), (0.1, 1.2, 3.2), g.r, HOLE))           # ejection port
+    pr.append(Bx(g((0, 4.45, -8)), (1.2, 0.1, 7.0), g.r, DARK))             # top groove
+    pr.append(Bx(g((0, -2.6, 21 - pump)), (3.0, 2.6, 7.5), g.r, WOOD))     # pump
+    for k in range(7):
+        pr.append(Bx(g((0, -2.6, 15.5 - pump + k * 1.8)), (3.1, 2.7, 0.3), g.r, M(P.WOOD, bias=-0.25)))
+    pr.append(Bx(g((0, -6.0, -16.0)), (2.2, 5.0, 2.8), mmul(g.r, rot_x(-22)), WOOD))     # grip
+    pr.append(Bx(g((0, -4.0, -26.0)), (2.4, 4.0, 8.0), mmul(g.r, rot_x(-10)), WOOD))     # stock
+    pr.append(Bx(g((0, -2.2, -12.5)), (0.6, 1.6, 1.8), g.r, DARK))                       # trigger guard
     # right hand on the grip, left hand on the pump
     hand(pr, g.then(rot_x(-22), (0, -5.5, -15.5)), arm_to=(14.0, -60.0, 8.0))
-    lh = g.then(mmul(rot_z(75), rot_x(-5)), (-2.5, -3.5, 21.0 - pump))
+    lh = g.then(mmul(rot_z(75), rot_x(-5)), (-3.0, -5.0, 22.0 - pump))
     hand(pr, lh, fingers_side=-1, arm_to=(-24.0, -58.0, 8.0))
     if s.get("shell"):
         # a shell held in the left hand while loading
-        pr.append(Cyl(lh((0, 6, 4)), lh((0, 12, 4)), 1.2, M(P.PLASTIC_RED, spec=0.5)))
-        pr.append(Cyl(lh((0, 5, 4)), lh((0, 6.5, 4)), 1.3, BRASS))
-    return pr, g((0, 2.4, 46))
+        pr.append(Cyl(lh((0, 6, 4)), lh((0, 12, 4)), 1.3, M(P.PLASTIC_RED, spec=0.5)))
+        pr.append(Cyl(lh((0, 5, 4)), lh((0, 6.5, 4)), 1.4, BRASS))
+    return pr, g((0, 2.6, 46))
 
 
 def rifle(s):
     pr = []
     g = s["frame"]
-    pr.append(Box(g((0, 1.5, 6)), (2.2, 2.6, 12.0), g.r, DARK))           # receiver
-    pr.append(Box(g((0, 1.8, 24)), (2.6, 2.4, 7.0), g.r, M(P.GUNMETAL, bias=-0.1)))  # handguard
+    pr.append(Bx(g((0, 1.5, 6)), (2.2, 2.6, 12.0), g.r, DARK))           # receiver
+    pr.append(Bx(g((0, 1.8, 24)), (2.6, 2.4, 7.0), g.r, M(P.GUNMETAL, bias=-0.1)))  # handguard
     for k in range(4):
-        pr.append(Box(g((2.65, 1.8, 19 + k * 3.2)), (0.1, 0.8, 0.9), g.r, HOLE))
-        pr.append(Box(g((-2.65, 1.8, 19 + k * 3.2)), (0.1, 0.8, 0.9), g.r, HOLE))
+        pr.append(Bx(g((2.65, 1.8, 19 + k * 3.2)), (0.1, 0.8, 0.9), g.r, HOLE))
+        pr.append(Bx(g((-2.65, 1.8, 19 + k * 3.2)), (0.1, 0.8, 0.9), g.r, HOLE))
     pr.append(Cyl(g((0, 2.0, 30)), g((0, 2.0, 40)), 0.9, GUN))             # barrel
     pr.append(Cyl(g((0, 2.0, 38)), g((0, 2.0, 42)), 1.4, DARK))            # flash hider
     pr.append(Cyl(g((0, 2.0, 41.8)), g((0, 2.0, 42.1)), 0.8, HOLE))
     # optic on a rail
-    pr.append(Box(g((0, 4.5, 6)), (1.0, 0.5, 10.0), g.r, GUN))
+    pr.append(Bx(g((0, 4.5, 6)), (1.0, 0.5, 10.0), g.r, GUN))
     pr.append(Cyl(g((0, 7.0, 2)), g((0, 7.0, 12)), 2.0, GUN))
     pr.append(Cyl(g((0, 7.0, 0.8)), g((0, 7.0, 2.0)), 2.4, DARK))
     pr.append(Cyl(g((0, 7.0, 12)), g((0, 7.0, 13.2)), 2.6, DARK))
     pr.append(Cyl(g((0, 7.0, 0.6)), g((0, 7.0, 0.8)), 1.8, M(P.hexes("#02040a", "#040a16", "#081426", "#0e1e36", "#162a48"))))
     pr.append(Sphere(g((0, 7.0, 0.5)), 0.35, M(P.GLOW_RED, glow=True)))
     if not s.get("aim"):
-        pr.append(Box(g((0, 0.0, -10)), (1.8, 2.6, 6.0), g.r, OLIVE))      # stock
+        pr.append(Bx(g((0, 0.0, -10)), (1.8, 2.6, 6.0), g.r, OLIVE))      # stock
     if s.get("mag", True):
         mag = g.then(rot_x(-12), (0, -6.0, 8.5))
-        pr.append(Box(mag((0, 0, 0)), (1.5, 6.0, 2.6), mag.r, OLIVE))
-        pr.append(Box(mag((0, -6.2, 0)), (1.7, 0.5, 2.8), mag.r, DARK))
-    pr.append(Box(g((0, -4.5, -1.0)), (1.6, 4.0, 2.2), mmul(g.r, rot_x(-18)), OLIVE))   # grip
+        pr.append(Bx(mag((0, 0, 0)), (1.5, 6.0, 2.6), mag.r, OLIVE))
+        pr.append(Bx(mag((0, -6.2, 0)), (1.7, 0.5, 2.8), mag.r, DARK))
+    pr.append(Bx(g((0, -4.5, -1.0)), (1.6, 4.0, 2.2), mmul(g.r, rot_x(-18)), OLIVE))   # grip
     hand(pr, g.then(rot_x(-18), (0, -4.0, -1.0)), arm_to=(14.0, -60.0, 8.0))
     if not s.get("left_off"):
         lh = g.then(mmul(rot_z(70), rot_x(-4)), (-2.8, -1.2, 25.0))
@@ -156,10 +165,10 @@ def launcher(s):
     pr.append(Cyl(g((0, 4, -15.2)), g((0, 4, -14.0)), 4.6, HOLE))          # the open back end
     for z in (4, 20):
         pr.append(Cyl(g((0, 4, z)), g((0, 4, z + 2.0)), 5.9, M(P.HAZARD_YELLOW)))
-    pr.append(Box(g((-6.5, 5, 4)), (1.2, 2.5, 6.0), g.r, DARK))            # sight box
-    pr.append(Box(g((-6.8, 6.6, 4)), (0.8, 0.8, 5.0), g.r, M(P.GLOW_GREEN, glow=True)))
-    pr.append(Box(g((0, -4.0, 2.0)), (1.8, 5.0, 2.4), mmul(g.r, rot_x(-12)), DARK))   # grip
-    pr.append(Box(g((0, -3.0, 16.0)), (1.6, 4.0, 2.0), mmul(g.r, rot_x(8)), DARK))    # front grip
+    pr.append(Bx(g((-6.5, 5, 4)), (1.2, 2.5, 6.0), g.r, DARK))            # sight box
+    pr.append(Bx(g((-6.8, 6.6, 4)), (0.8, 0.8, 5.0), g.r, M(P.GLOW_GREEN, glow=True)))
+    pr.append(Bx(g((0, -4.0, 2.0)), (1.8, 5.0, 2.4), mmul(g.r, rot_x(-12)), DARK))   # grip
+    pr.append(Bx(g((0, -3.0, 16.0)), (1.6, 4.0, 2.0), mmul(g.r, rot_x(8)), DARK))    # front grip
     hand(pr, g.then(rot_x(-12), (0, -3.8, 2.0)), arm_to=(16.0, -60.0, 8.0))
     if not s.get("left_off"):
         hand(pr, g.then(mmul(rot_z(10), rot_x(8)), (-0.6, -3.6, 16.0)), fingers_side=-1, arm_to=(-22.0, -60.0, 8.0))
@@ -177,9 +186,9 @@ def blaster(s):
     heat = s.get("heat", 0.5)
     glow = [P.GLOW_CYAN[0], P.GLOW_CYAN[1]] if heat < 0.3 else P.GLOW_CYAN
     coil = M(glow if heat >= 0.3 else P.hexes("#0a2a30", "#0e3a40", "#124a50", "#165a60", "#1a6a70"), glow=heat >= 0.3)
-    pr.append(Box(g((0, 2.0, 6)), (2.8, 3.0, 10.0), g.r, M(P.hexes("#10141c", "#1c2230", "#2a3244", "#3c465a", "#525e74", "#6e7a90"), spec=0.6)))   # housing
-    pr.append(Box(g((0, 2.0, 6)), (2.9, 0.8, 8.0), g.r, M(P.HAZARD_ORANGE, bias=-0.1)))                # stripe
-    pr.append(Box(g((0, 5.2, 6)), (1.8, 0.5, 9.0), g.r, DARK))
+    pr.append(Bx(g((0, 2.0, 6)), (2.8, 3.0, 10.0), g.r, M(P.hexes("#10141c", "#1c2230", "#2a3244", "#3c465a", "#525e74", "#6e7a90"), spec=0.6)))   # housing
+    pr.append(Bx(g((0, 2.0, 6)), (2.9, 0.8, 8.0), g.r, M(P.HAZARD_ORANGE, bias=-0.1)))                # stripe
+    pr.append(Bx(g((0, 5.2, 6)), (1.8, 0.5, 9.0), g.r, DARK))
     pr.append(Cyl(g((0, 2.0, 14)), g((0, 2.0, 28)), 1.9, coil))                 # emitter core
     for k in range(5):
         z = 15.5 + k * 2.8
@@ -188,8 +197,8 @@ def blaster(s):
     pr.append(Sphere(g((0, 2.0, 30.5)), 1.7, coil))
     pr.append(Cyl(g((3.4, 0.0, -2)), g((3.4, 0.0, 12)), 1.2, coil))             # side capacitor
     pr.append(Cyl(g((-3.4, 0.0, -2)), g((-3.4, 0.0, 12)), 1.2, coil))
-    pr.append(Box(g((0, -4.5, 0.5)), (1.9, 4.5, 2.4), mmul(g.r, rot_x(-14)), DARK))   # grip
-    pr.append(Box(g((0, -0.6, -3.8)), (2.0, 1.0, 0.6), g.r, DARK))
+    pr.append(Bx(g((0, -4.5, 0.5)), (1.9, 4.5, 2.4), mmul(g.r, rot_x(-14)), DARK))   # grip
+    pr.append(Bx(g((0, -0.6, -3.8)), (2.0, 1.0, 0.6), g.r, DARK))
     hand(pr, g.then(rot_x(-14), (0, -4.2, 0.5)), arm_to=(10.0, -58.0, 8.0))
     return pr, g((0, 2.0, 32))
 
@@ -236,7 +245,7 @@ def frames_for(name):
                ("reload_4", dict(lower=3, roll=14, tilt=8, slide=1.0), 0), ("reload_5", dict(lower=1, roll=4, tilt=2), 0)]
         fs = 0.8
     elif name == "shotgun":
-        base = (5.0, -23.0, 52.0, -9.0)
+        base = (6.0, -22.5, 56.0, -16.0)
         b = lambda **k: shotgun(dict(frame=place(base, **{a: v for a, v in k.items() if a in ("recoil", "lower", "tilt", "roll", "dx", "yaw")}),
                                      **{a: v for a, v in k.items() if a not in ("recoil", "lower", "tilt", "roll", "dx", "yaw")}))
         seq = [("idle", {}, 0),
@@ -246,11 +255,11 @@ def frames_for(name):
                ("reload_4", dict(lower=3, roll=-10, tilt=6, pump=1.0), 0), ("reload_5", dict(lower=1, roll=-3, tilt=2), 0)]
         fs = 1.3
     elif name == "rifle":
-        base = (5.5, -22.0, 50.0, -11.0)
+        base = (7.0, -22.0, 50.0, -17.0)
         keys = ("recoil", "lower", "tilt", "roll", "dx", "yaw")
         b = lambda **k: rifle(dict(frame=place(base, **{a: v for a, v in k.items() if a in keys}),
                                    **{a: v for a, v in k.items() if a not in keys}))
-        ab = (0.0, -7.0, 30.0)   # aimed: the optic in the middle of the view
+        ab = (0.0, -8.0, 40.0)   # aimed: the optic in the middle of the view
         a = lambda **k: rifle(dict(frame=place(ab, **{x: v for x, v in k.items() if x in keys}),
                                    **{x: v for x, v in k.items() if x not in keys}))
         seq = [("idle", {}, 0),
@@ -268,7 +277,7 @@ def frames_for(name):
             yield fname, render_view(prims, muzzle, fl, flash_size=0.8, h=AIM_H)
         return
     elif name == "launcher":
-        base = (9.0, -26.0, 62.0, -7.0)
+        base = (10.0, -31.0, 64.0, -12.0)
         keys = ("recoil", "lower", "tilt", "roll", "dx", "yaw")
         b = lambda **k: launcher(dict(frame=place(base, **{a: v for a, v in k.items() if a in keys}),
                                       **{a: v for a, v in k.items() if a not in keys}))
