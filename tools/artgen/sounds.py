@@ -298,6 +298,12 @@ def level():
     fire = S.lowpass(S.mix((S.crackle(2.3, 0.01, 120), 1.0, 0), (S.lowpass(S.noise(2.3, 121), 400), 0.8, 0)), 4000)
     out["torch_loop"] = loopable(fire, 2.0)
     out["explosion"] = explosion(122)
+    n = n_of(2.3)
+    roar = S.biquad(S.noise(2.3, 125), "bp", [1400 + 300 * math.sin(S.TAU * 1.5 * i / RATE) for i in range(n)], 0.8)
+    out["rocket_fly"] = loopable(S.mix((roar, 1.0, 0), (S.lowpass(S.noise(2.3, 126), 200), 1.5, 0)), 2.0)
+    n = n_of(0.4)
+    buzz = S.mul(S.lowpass(S.osc("square", 110, 0.4), 1200), S.adsr(n, 0.005, 0.02, 0.9, 0.03))
+    out["door_locked"] = finish(S.mix((buzz, 0.7, 0), (buzz, 0.7, 0.45), (click(800, 0.08, 127, 0.7), 0.6, 0)))
     out["barrel_burst"] = finish(S.mix((explosion(123, 1.5, 0.9), 1.0, 0), (metal_rip(124), 0.5, 0.0)))
     return out
 
