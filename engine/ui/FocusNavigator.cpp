@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/UILayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +14,7 @@ namespace {
 struct Candidate
 {
     Selectable* selectable;
+    UiRect rect;
     Vec2 centre;
 };
 
@@ -28,7 +30,7 @@ std::vector<Candidate> Candidates(const UILayout& layout)
             continue;
         if (n.clip && (n.clip->width <= 0 || n.clip->height <= 0))
             continue;
-        out.push_back({s, Vec2(n.rect.x + n.rect.width / 2, n.rect.y + n.rect.height / 2)});
+        out.push_back({s, n.rect, Vec2(n.rect.x + n.rect.width / 2, n.rect.y + n.rect.height / 2)});
     }
     return out;
 }
@@ -78,24 +80,69 @@ const Candidate* TopLeft(const std::vector<Candidate>& all)
     return best;
 }
 
+/// How a candidate lies from the focused one in the direction of the arrow (pixels).
+struct Placement
+{
+    bool ahead = false;
+    bool inBeam = false; ///< overlaps the focused one across the direction (same row or column)
+    float near = 0;      ///< from the focused one's leading edge to the candidate's nearer edge, >= 0
+    float far = 0;       ///< ... to its farther edge
+    float across = 0;    ///< between the centres, across the direction
+};
+
+Placement Place(const UiRect& from, const UiRect& to, Vec2 dir)
+{
+    // Work along +x or +y by flipping the rectangles for Left and Up.
+    auto axis = [&](const UiRect& r, bool vertical, float& lo, float& hi) {
+        lo = vertical ? r.y : r.x;
+        hi = lo + (vertical ? r.height : r.width);
+    };
+    bool vertical = dir.y != 0;
+    bool negative = dir.x < 0 || dir.y < 0;
+    float fLo, fHi, tLo, tHi, fCrossLo, fCrossHi, tCrossLo, tCrossHi;
+    axis(from, vertical, fLo, fHi);
+    axis(to, vertical, tLo, tHi);
+    axis(from, !vertical, fCrossLo, fCrossHi);
+    axis(to, !vertical, tCrossLo, tCrossHi);
+    if (negative) {
+        std::swap(fLo, fHi);
+        std::swap(tLo, tHi);
+        fLo = -fLo, fHi = -fHi, tLo = -tLo, tHi = -tHi;
+    }
+    Placement p;
+    p.ahead = (tLo + tHi) / 2 > (fLo + fHi) / 2 + 0.5f && tHi > fHi;
+    p.inBeam = tCrossLo < fCrossHi && fCrossLo < tCrossHi;
+    p.near = std::max(0.0f, tLo - fHi);
+    p.far = std::max(0.0f, tHi - fHi);
+    p.across = std::abs((tCrossLo + tCrossHi) / 2 - (fCrossLo + fCrossHi) / 2);
+    return p;
+}
+
+/// Whether `a` is the better place to go than `b`: one in the same row always wins going left
+/// or right, one in the same column wins going up or down unless the other lies wholly nearer
+/// (the row just below a button beats the slider further down); otherwise nearness along the
+/// direction counts far more than distance across it.
+bool Better(const Placement& a, const Placement& b, bool vertical)
+{
+    if (a.inBeam != b.inBeam) {
+        if (!vertical)
+            return a.inBeam;
+        return a.inBeam ? !(b.far < a.near) : a.far < b.near;
+    }
+    return 13 * a.near * a.near + a.across * a.across < 13 * b.near * b.near + b.across * b.across;
+}
+
 const Candidate* Nearest(const std::vector<Candidate>& all, const Candidate& from, Vec2 dir)
 {
     const Candidate* best = nullptr;
-    float bestScore = std::numeric_limits<float>::infinity();
+    Placement bestPlace;
     for (const Candidate& c : all) {
         if (c.selectable == from.selectable)
             continue;
-        Vec2 d = c.centre - from.centre;
-        float along = glm::dot(d, dir);
-        if (along <= 0.5f)
-            continue;
-        // Sideways distance counts double: the one straight ahead wins over a nearer one off to
-        // the side.
-        float across = std::abs(d.x * dir.y - d.y * dir.x);
-        float score = along + 2 * across;
-        if (score < bestScore) {
-            bestScore = score;
+        Placement p = Place(from.rect, c.rect, dir);
+        if (p.ahead && (!best || Better(p, bestPlace, dir.y != 0))) {
             best = &c;
+            bestPlace = p;
         }
     }
     return best;

@@ -191,7 +191,7 @@ void PointerRouter::Update(const UILayout& layout, Input& input, bool mouseUsabl
     }
 
     // ---- fingers ----
-    std::set<int> seen;
+    std::set<int> seen, ended;
     const std::vector<Touch>& touches = input.Touches();
     for (std::size_t i = 0; i < touches.size() && i < kMaxTouches; ++i) {
         const Touch& t = touches[i];
@@ -201,6 +201,10 @@ void PointerRouter::Update(const UILayout& layout, Input& input, bool mouseUsabl
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             continue;
         Capture* c = Find(false, t.id);
+        if (!c && t.phase == TouchPhase::Ended && endedLastFrame_.count(t.id)) {
+            ended.insert(t.id);
+            continue;
+        }
         if (!c) {
             Capture fresh;
             fresh.touchId = t.id;
@@ -209,9 +213,12 @@ void PointerRouter::Update(const UILayout& layout, Input& input, bool mouseUsabl
             c = &captures_.back();
         }
         Move(layout, input, *c, p, actions);
-        if (t.phase == TouchPhase::Ended)
+        if (t.phase == TouchPhase::Ended) {
             End(layout, *c, true, actions);
+            ended.insert(t.id);
+        }
     }
+    endedLastFrame_ = std::move(ended);
     // A finger that is no longer reported was lifted somewhere we did not see: no click.
     for (Capture& c : captures_)
         if (!c.mouse && !c.ended && !seen.count(c.touchId))

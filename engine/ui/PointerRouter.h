@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ private:
     std::map<std::string, float> axes_;
     std::map<std::string, float> pulses_;
     std::vector<Ref<TouchButton>> pressedButtons_;
+    /// Fingers lifted last frame: reported as ended once more, they do not press again.
+    std::set<int> endedLastFrame_;
 };
 
 } // namespace fs

@@ -1,0 +1,186 @@
+// Keyboard and gamepad focus: arrows move between Selectables by position, Enter and Space press,
+// sliders step, held arrows repeat in real time, and the game keeps its arrows when no menu is up.
+
+#include "UiFixtures.h"
+
+using namespace fs;
+using namespace fs::test;
+
+namespace {
+
+/// A menu like the pause screen: three buttons in a column, and under them a left/right option
+/// selector (two arrow buttons around a label) and a volume slider.
+class Focus : public UiScene
+{
+protected:
+    void SetUp() override
+    {
+        canvas = MakeCanvas();
+        screen = MakeRect(canvas, "PauseScreen", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+        resume = MakeButton(screen, "Resume", At({0, 150}, {240, 50}), &clicks["Resume"]);
+        restart = MakeButton(screen, "Restart", At({0, 80}, {240, 50}), &clicks["Restart"]);
+        quit = MakeButton(screen, "Quit", At({0, 10}, {240, 50}), &clicks["Quit"]);
+        previous = MakeButton(screen, "Previous", At({-150, -70}, {50, 50}), &clicks["Previous"]);
+        GameObject* label = MakeRect(screen, "Label", At({0, -70}, {200, 50}));
+        label->AddComponent<Image>(); // a picture, not a Selectable: skipped by the focus
+        next = MakeButton(screen, "Next", At({150, -70}, {50, 50}), &clicks["Next"]);
+        GameObject* s = MakeRect(screen, "Volume", At({0, -150}, {300, 20}));
+        s->AddComponent<Image>();
+        volume = s->AddComponent<Slider>();
+        volume->onValueChanged.AddListener(
+            [this](const MessageArg& a) { values.push_back(std::get<float>(a)); });
+        Step();
+    }
+
+    GameObject* canvas = nullptr;
+    GameObject* screen = nullptr;
+    Button* resume = nullptr;
+    Button* restart = nullptr;
+    Button* quit = nullptr;
+    Button* previous = nullptr;
+    Button* next = nullptr;
+    Slider* volume = nullptr;
+    std::map<std::string, int> clicks;
+    std::vector<float> values;
+};
+
+TEST_F(Focus, NothingIsFocusedUntilTheFirstArrowWhichFocusesTheTopLeftOne)
+{
+    EXPECT_EQ(ui->Focused(), nullptr);
+    EXPECT_EQ(resume->state, SelectionState::Normal);
+    Press(Key::Right);
+    EXPECT_EQ(ui->Focused(), resume);
+    EXPECT_EQ(resume->state, SelectionState::Highlighted);
+
+    // The top row's leftmost when the top row has several.
+    ui->SetFocus(nullptr);
+    resume->Object().SetActive(false);
+    restart->Object().SetActive(false);
+    quit->Object().SetActive(false);
+    Press(Key::Down);
+    EXPECT_EQ(ui->Focused(), previous);
+}
+
+TEST_F(Focus, ArrowsMoveToTheNearestSelectableInTheirDirection)
+{
+    struct Move
+    {
+        Key key;
+        const char* focused;
+    };
+    const Move moves[] = {
+        {Key::Down, "Resume"}, // the first press only focuses
+        {Key::Down, "Restart"}, {Key::Down, "Quit"},   {Key::Down, "Previous"}, // the label between the
+                                                                                // arrows is no Selectable
+        {Key::Right, "Next"},   {Key::Right, "Next"},  // nothing further right: stays
+        {Key::Down, "Volume"},  {Key::Up, "Previous"}, // straight up from the slider's centre: a tie
+        {Key::Up, "Quit"},      {Key::Up, "Restart"},  {Key::Up, "Resume"},     {Key::Up, "Resume"},
+    };
+    for (const Move& m : moves) {
+        Press(m.key);
+        Selectable* f = ui->Focused();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Object().Name(), m.focused) << "after " << KeyName(m.key);
+    }
+}
+
+TEST_F(Focus, EnterAndSpacePressTheFocusedButton)
+{
+    Press(Key::Enter); // nothing focused: nothing pressed
+    EXPECT_EQ(clicks["Resume"], 0);
+    Press(Key::Down);
+    Press(Key::Down);
+    Press(Key::Enter);
+    EXPECT_EQ(clicks["Restart"], 1);
+    Press(Key::Space);
+    EXPECT_EQ(clicks["Restart"], 2);
+
+    // Held, it shows pressed.
+    In().Hold(Key::Enter);
+    Step();
+    EXPECT_EQ(restart->state, SelectionState::Pressed);
+    In().Release(Key::Enter);
+    Step();
+    EXPECT_EQ(restart->state, SelectionState::Highlighted);
+    EXPECT_EQ(clicks["Restart"], 3);
+    EXPECT_EQ(clicks["Resume"] + clicks["Quit"], 0);
+}
+
+TEST_F(Focus, LeftAndRightStepAFocusedSlider)
+{
+    ui->SetFocus(volume);
+    Press(Key::Right);
+    Press(Key::Right);
+    EXPECT_NEAR(volume->value, 0.2f, 1e-5f);
+    Press(Key::Left);
+    EXPECT_NEAR(volume->value, 0.1f, 1e-5f);
+    EXPECT_EQ(ui->Focused(), volume) << "stepping a slider keeps the focus on it";
+
+    volume->wholeNumbers = true;
+    volume->maxValue = 5;
+    volume->SetValueWithoutNotify(2);
+    Press(Key::Right);
+    EXPECT_FLOAT_EQ(volume->value, 3);
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_FLOAT_EQ(values.back(), 3);
+
+    // Up and down still move the focus away from a horizontal slider.
+    Press(Key::Up);
+    EXPECT_NE(ui->Focused(), volume);
+}
+
+TEST_F(Focus, HeldArrowsRepeatInRealTimeEvenWhileTheGameIsPaused)
+{
+    engine->GetTime().timeScale = 1e-7f;
+    ui->SetFocus(resume);
+    In().Hold(Key::Down);
+    Step(); // the press: Restart
+    EXPECT_EQ(ui->Focused(), restart);
+    Step(20, 0.02); // 0.4 s: not yet repeating
+    EXPECT_EQ(ui->Focused(), restart);
+    Step(3, 0.02); // past 0.45 s
+    EXPECT_EQ(ui->Focused(), quit);
+    Step(6, 0.02); // every 0.12 s after that
+    EXPECT_EQ(ui->Focused(), previous);
+    In().Release(Key::Down);
+    Step(30, 0.02);
+    EXPECT_EQ(ui->Focused(), previous);
+}
+
+TEST_F(Focus, AHiddenMenuTakesNoFocusAndLeavesTheArrowsToTheGame)
+{
+    screen->SetActive(false);
+    In().Hold(Key::Up);
+    Step(2);
+    EXPECT_EQ(ui->Focused(), nullptr);
+    EXPECT_FLOAT_EQ(In().GetAxis("Vertical"), 1) << "the player still walks with the arrows";
+    In().Release(Key::Up);
+    Step();
+
+    // Shown again (the pause screen), the next arrow focuses it; hidden, the focus goes.
+    screen->SetActive(true);
+    Press(Key::Down);
+    EXPECT_EQ(ui->Focused(), resume);
+    screen->SetActive(false);
+    Step();
+    EXPECT_EQ(ui->Focused(), nullptr);
+}
+
+TEST_F(Focus, DisabledSelectablesAreSkipped)
+{
+    restart->interactable = false;
+    ui->SetFocus(resume);
+    Press(Key::Down);
+    EXPECT_EQ(ui->Focused(), quit);
+}
+
+TEST_F(Focus, APointerPressClearsTheKeyboardFocus)
+{
+    ui->SetFocus(quit);
+    Step();
+    Click({10, 10});
+    EXPECT_EQ(ui->Focused(), nullptr);
+    EXPECT_EQ(quit->state, SelectionState::Normal);
+}
+
+} // namespace
