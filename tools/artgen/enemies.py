@@ -184,7 +184,7 @@ class Brute(Figure):
     leather = M(P.hexes("#120c10", "#261a1e", "#3c2a2a", "#5a4034", "#7a5a44"), grain=0.15)
     eye = M(P.GLOW_YELLOW, glow=True)
     mouth = M(P.hexes("#12060a", "#2a0a10", "#4a1018", "#6a1a20", "#8a2a2a"))
-    strap = M(P.IRON_DARK, spec=0.8)
+    strap = M(P.IRON_DARK, gloss=0.8)
 
     def build(self, p):
         pr = []
@@ -288,7 +288,7 @@ class Caster(Figure):
     folds = M(P.ROBE, grain=0.06, bias=-0.05,
               pattern=lambda q, n: -1 if math.sin(math.atan2(q[0], q[2]) * 6.0 + q[1] * 0.05) > 0.55 else 0)
     robe_in = M(P.hexes("#07050c", "#100a1a", "#1a1028", "#241634", "#2e1c40"))
-    trim = M(P.ROBE_TRIM, spec=0.6)
+    trim = M(P.ROBE_TRIM, gloss=0.6)
     mask = M(P.BONE, contrast=1.5)
     hand = M(P.SKIN_PALE, grain=0.06)
     eye = M(P.GLOW_GREEN, glow=True)
@@ -403,16 +403,16 @@ class Juggernaut(Figure):
     death_size = (120, 96)
     outline = P.OUTLINE_COOL
 
-    armor = M(P.hexes("#0e1418", "#1e2a30", "#324650", "#4e6a72", "#7a989a", "#b2c8c2"), spec=0.7, shin=18, bias=-0.04)
-    armor_dark = M(P.GUNMETAL, spec=0.5)
+    armor = M(P.hexes("#0e1418", "#1e2a30", "#324650", "#4e6a72", "#7a989a", "#b2c8c2"), gloss=0.7, shin=18, bias=-0.04)
+    armor_dark = M(P.GUNMETAL, gloss=0.5)
     hazard = M(P.HAZARD_ORANGE, pattern=stripes)
-    orange = M(P.HAZARD_ORANGE, spec=0.4)
+    orange = M(P.HAZARD_ORANGE, gloss=0.4)
     flesh = M(P.SKIN_GREY, grain=0.1, bias=-0.05)
     visor = M(P.hexes("#600808", "#a01010", "#e02818", "#ff5a30", "#ff9a60"), glow=True)
     core = M(P.GLOW_RED, glow=True)
     rubber = M(P.RUBBER)
-    pipe = M(P.STEEL, spec=0.8)
-    brass = M(P.BRASS, spec=0.8)
+    pipe = M(P.STEEL, gloss=0.8)
+    brass = M(P.BRASS, gloss=0.8)
     flash_m = M(P.GLOW_YELLOW, glow=True)
 
     def build(self, p):
@@ -550,13 +550,13 @@ class Seeker(Figure):
     flying = True
     outline = P.OUTLINE
 
-    shell = M(P.hexes("#120a14", "#261830", "#3e2a4c", "#5c4270", "#84689a", "#b4a0c4"), spec=0.8, shin=14)
+    shell = M(P.hexes("#120a14", "#261830", "#3e2a4c", "#5c4270", "#84689a", "#b4a0c4"), gloss=0.8, shin=14)
     flesh = M(P.GUTS, grain=0.12)
     sclera = M(P.hexes("#5a4a3a", "#a09078", "#d8ccb0", "#f2ead4", "#fffaf0"), contrast=1.2)
     iris = M(P.hexes("#5a0a08", "#9a1810", "#dc3018", "#ff6a2a", "#ffc070"), glow=True)
     pupil = M(P.hexes("#050304", "#0a0608", "#100a0c", "#160e10", "#1c1214"))
     tooth = M(P.BONE)
-    brass = M(P.BRASS, spec=0.8)
+    brass = M(P.BRASS, gloss=0.8)
 
     def build(self, p):
         pr = []

@@ -97,7 +97,7 @@ def gibs():
     out.append([Sphere((0, 4, 0), 4.0, Mat(P.hexes("#5a4a3a", "#a09078", "#d8ccb0", "#f2ead4", "#fffaf0"))),
                 Ellipsoid((0, 4, 3.4), (2.0, 2.0, 1.0), IDENT, Mat(P.GLOW_YELLOW[:3] + P.BLOOD[3:])),
                 Sphere((0, 4, 4.2), 0.9, Mat(P.RUBBER)), Cone((-3, 2, -2), (-7, 0, -3), 1.4, 0.6, flesh)])
-    out.append([Box((0, 2, 0), (5, 1, 4), rot_z(12), Mat(P.GUNMETAL, spec=0.6)), Ellipsoid((2, 3, 1), (3, 2, 2.5), IDENT, flesh)])
+    out.append([Box((0, 2, 0), (5, 1, 4), rot_z(12), Mat(P.GUNMETAL, gloss=0.6)), Ellipsoid((2, 3, 1), (3, 2, 2.5), IDENT, flesh)])
     return [shoot(p, yaw=30, pitch=35)[0] for p in out]
 
 
@@ -203,10 +203,10 @@ def bullet_hole():
 def rocket():
     """The player's rocket as seen flying away: a body end-on with four fins and a hot exhaust;
     plus a side view for effects that need it."""
-    body = Mat(P.hexes("#14180c", "#283018", "#3e4a26", "#566434", "#728248"), spec=0.5)
-    fin = Mat(P.GUNMETAL, spec=0.5)
+    body = Mat(P.hexes("#14180c", "#283018", "#3e4a26", "#566434", "#728248"), gloss=0.5)
+    fin = Mat(P.GUNMETAL, gloss=0.5)
     hot = Mat(P.FIRE[2:], glow=True)
-    pr = [Cyl((0, 0, -8), (0, 0, 8), 3.0, body), Cone((0, 0, 8), (0, 0, 13), 3.0, 0.6, Mat(P.PLASTIC_RED, spec=0.5)),
+    pr = [Cyl((0, 0, -8), (0, 0, 8), 3.0, body), Cone((0, 0, 8), (0, 0, 13), 3.0, 0.6, Mat(P.PLASTIC_RED, gloss=0.5)),
           Cyl((0, 0, -9), (0, 0, -8), 2.4, fin)]
     for a in (45, 135, 225, 315):
         t = math.radians(a)

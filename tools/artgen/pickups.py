@@ -22,16 +22,16 @@ def M(r, **kw):
     return Mat(r, **kw)
 
 
-WHITE = M(P.PLASTIC_WHITE, spec=0.5)
-RED = M(P.PLASTIC_RED, spec=0.5)
-STEEL = M(P.STEEL, spec=0.8)
-GUN = M(P.GUNMETAL, spec=0.6)
-BRASS = M(P.BRASS, spec=0.9, shin=16)
-COPPER = M(P.COPPER, spec=0.8)
+WHITE = M(P.PLASTIC_WHITE, gloss=0.5)
+RED = M(P.PLASTIC_RED, gloss=0.5)
+STEEL = M(P.STEEL, gloss=0.8)
+GUN = M(P.GUNMETAL, gloss=0.6)
+BRASS = M(P.BRASS, gloss=0.9, shin=16)
+COPPER = M(P.COPPER, gloss=0.8)
 RUBBER = M(P.RUBBER)
 WOOD = M(P.WOOD, grain=0.15)
 OLIVE = M(P.hexes("#12160c", "#242c16", "#384222", "#4e5a30", "#687442", "#848e58"), grain=0.08)
-SHELL_RED = M(P.hexes("#2a0608", "#5a0c10", "#8e1a18", "#c0322a", "#e2624a"), spec=0.5)
+SHELL_RED = M(P.hexes("#2a0608", "#5a0c10", "#8e1a18", "#c0322a", "#e2624a"), gloss=0.5)
 
 
 def cross_on_face(centre, half_w, half_h, axis_u, axis_v, arm=0.34):
@@ -50,7 +50,7 @@ def health_small():
     pr = []
     # a stim vial: a glass of red fluid in a white holder
     pr.append(Cyl((0, 0, 0), (0, 3, 0), 4.5, WHITE))
-    pr.append(Cyl((0, 3, 0), (0, 12, 0), 3.6, M(P.hexes("#3a0a10", "#7a1420", "#b8222c", "#e8503e", "#ffa080"), spec=0.9, shin=10)))
+    pr.append(Cyl((0, 3, 0), (0, 12, 0), 3.6, M(P.hexes("#3a0a10", "#7a1420", "#b8222c", "#e8503e", "#ffa080"), gloss=0.9, shin=10)))
     pr.append(Cyl((0, 12, 0), (0, 15, 0), 4.5, WHITE))
     pr.append(Cyl((0, 15, 0), (0, 16.5, 0), 2.0, STEEL))
     pat = cross_on_face((0, 1.5, 4.5), 2.5, 1.5, (1, 0, 0), (0, 1, 0))
@@ -60,7 +60,7 @@ def health_small():
 def health_big():
     pr = []
     c = (0, 7, 0)
-    box = M(P.PLASTIC_WHITE, spec=0.3,
+    box = M(P.PLASTIC_WHITE, gloss=0.3,
             pattern=lambda q, n: _cross(q, n))
     pr.append(Bx(c, (12, 7, 7), IDENT, box))
     pr.append(Bx((0, 7, 0), (12.4, 1.0, 7.4), IDENT, RED))            # seal band
@@ -102,8 +102,8 @@ def health_god():
 def armor(god=False):
     """An armoured vest lying flat-ish; the god version is gold and blue and glows."""
     pr = []
-    body = M(P.GOLD, spec=0.8, shin=12, bias=-0.15) if god else M(P.ARMOR_GREEN, spec=0.4, bias=-0.12)
-    trim = M(P.ARMOR_BLUE, spec=0.7, bias=-0.1) if god else M(P.GUNMETAL, spec=0.5)
+    body = M(P.GOLD, gloss=0.8, shin=12, bias=-0.15) if god else M(P.ARMOR_GREEN, gloss=0.4, bias=-0.12)
+    trim = M(P.ARMOR_BLUE, gloss=0.7, bias=-0.1) if god else M(P.GUNMETAL, gloss=0.5)
     lean = Xf(rot_x(-25), (0, 3, -2))
     pr.append(Ellipsoid(lean((0, 10, 0)), (11.0, 11.5, 4.0), lean.r, body))
     for s in (-1, 1):
@@ -172,10 +172,10 @@ def ammo_rockets():
     """Two rockets strapped on a low pallet."""
     pr = []
     pr.append(Bx((0, 1.5, 0), (10, 1.5, 13), IDENT, M(P.WOOD, grain=0.2)))
-    body = M(P.hexes("#14180c", "#283018", "#3e4a26", "#566434", "#728248"), spec=0.4)
+    body = M(P.hexes("#14180c", "#283018", "#3e4a26", "#566434", "#728248"), gloss=0.4)
     for x in (-4.5, 4.5):
         pr.append(Cyl((x, 6.5, -11), (x, 6.5, 7), 3.5, body))
-        pr.append(Cone((x, 6.5, 7), (x, 6.5, 13), 3.5, 0.8, M(P.PLASTIC_RED, spec=0.5)))
+        pr.append(Cone((x, 6.5, 7), (x, 6.5, 13), 3.5, 0.8, M(P.PLASTIC_RED, gloss=0.5)))
         pr.append(Cyl((x, 6.5, 4), (x, 6.5, 5), 3.6, M(P.HAZARD_YELLOW)))
         for a in (0, 90, 180, 270):
             r = math.radians(a)
@@ -201,7 +201,7 @@ def ammo_cells():
 def key(colour):
     """A heavy key: a round bow set with a glowing gem of the key's colour, a shaft and bits."""
     ramp = P.KEY_COLOURS[colour]
-    metal = M(ramp[:5], spec=0.8, shin=12)
+    metal = M(ramp[:5], gloss=0.8, shin=12)
     gem = M(ramp[1:], glow=True)
     pr = []
     r = rot_x(-62)

@@ -27,10 +27,10 @@ def M(r, **kw):
     return Mat(r, **kw)
 
 
-STEEL = M(P.STEEL, spec=0.8)
-GUN = M(P.GUNMETAL, spec=0.6)
-BRASS = M(P.BRASS, spec=0.9, shin=16)
-IRON = M(P.IRON_DARK, spec=0.5)
+STEEL = M(P.STEEL, gloss=0.8)
+GUN = M(P.GUNMETAL, gloss=0.6)
+BRASS = M(P.BRASS, gloss=0.9, shin=16)
+IRON = M(P.IRON_DARK, gloss=0.5)
 STONE = M(P.STONE, grain=0.14)
 MARBLE = M(P.MARBLE, grain=0.08, bias=-0.05)
 TOXIC = M(P.GLOW_GREEN, glow=True)
@@ -41,13 +41,13 @@ PITCH = 12.0
 
 def barrel_body(burst=False):
     pr = []
-    drum = M(P.hexes("#1a0e08", "#3a1c0e", "#6a3412", "#9a5018", "#c27428", "#e09a40"), spec=0.6, shin=14,
+    drum = M(P.hexes("#1a0e08", "#3a1c0e", "#6a3412", "#9a5018", "#c27428", "#e09a40"), gloss=0.6, shin=14,
              pattern=lambda q, n: (P.HAZARD_YELLOW[3] if 9.0 < q[1] < 12.5 and n[1] < 0.5 else 0))
     h = 13.0 if burst else 28.0
     pr.append(Cyl((0, 0, 0), (0, h, 0), 10.0, drum))
     for y in (1.0, 9.5, 19.0, 27.0):
         if y < h:
-            pr.append(Cyl((0, y - 0.8, 0), (0, y + 0.8, 0), 10.6, M(P.RUST, spec=0.5)))
+            pr.append(Cyl((0, y - 0.8, 0), (0, y + 0.8, 0), 10.6, M(P.RUST, gloss=0.5)))
     if not burst:
         pr.append(Cyl((0, 28, 0), (0, 28.6, 0), 9.4, M(P.GLOW_GREEN[:2] + P.ACID[3:], glow=True)))
         pr.append(Cyl((3.5, 28.2, -3), (3.5, 29.6, -3), 1.6, IRON))
@@ -89,7 +89,7 @@ def lamp_ceiling():
         y = -k * 3.0
         pr.append(Ellipsoid((0, y - 1.5, 0), (0.7 if k % 2 else 1.4, 1.8, 1.4 if k % 2 else 0.7), IDENT, IRON))
     pr.append(Cyl((0, -18, 0), (0, -20, 0), 2.5, BRASS))
-    pr.append(Ellipsoid((0, -25, 0), (11.0, 6.0, 11.0), IDENT, M(P.GUNMETAL, spec=0.6)))
+    pr.append(Ellipsoid((0, -25, 0), (11.0, 6.0, 11.0), IDENT, M(P.GUNMETAL, gloss=0.6)))
     pr.append(Cyl((0, -26.5, 0), (0, -25.5, 0), 11.4, BRASS))
     pr.append(Sphere((0, -29.5, 0), 5.5, LAMP))
     return pr
@@ -111,7 +111,7 @@ def column():
 def column_tech():
     pr = []
     pr.append(Bx((0, 4, 0), (11, 4, 11), IDENT, GUN))
-    pr.append(Bx((0, 48, 0), (8, 40, 8), IDENT, M(P.GUNMETAL, spec=0.4)))
+    pr.append(Bx((0, 48, 0), (8, 40, 8), IDENT, M(P.GUNMETAL, gloss=0.4)))
     for y in range(14, 86, 12):
         pr.append(Bx((0, y, 0), (8.8, 1.5, 8.8), IDENT, M(P.HAZARD_YELLOW) if y in (14, 86 - 12) else STEEL))
     pr.append(Bx((0, 50, 8.3), (3.0, 14, 0.6), IDENT, M(P.GLOW_CYAN, glow=True)))
@@ -146,7 +146,7 @@ def plant():
 def crate(metal=False):
     pr = []
     if metal:
-        body = M(P.hexes("#0e1418", "#1c262c", "#2c3a42", "#40525a", "#587078", "#7a9498"), spec=0.4)
+        body = M(P.hexes("#0e1418", "#1c262c", "#2c3a42", "#40525a", "#587078", "#7a9498"), gloss=0.4)
         pr.append(Bx((0, 12, 0), (12, 12, 12), IDENT, body))
         for s in (-1, 1):
             for ax in range(3):
@@ -212,7 +212,7 @@ def statue_figure():
         pr.append(Cone(sh((0, 0, 0)), sh((0, -12.5, 0)), 3.0, 2.4, stone))
         pr.append(Ellipsoid(foot((0, -1.2, 1.8)), (2.6, 1.8, 4.4), base.r, stone))
     pr.append(Cone(pelvis((0, 1, 0)), pelvis((0, -8, 0)), 6.0, 7.2, dark))         # kilt
-    pr.append(Cyl(pelvis((0, 1, 0)), pelvis((0, 2.6, 0)), 6.6, M(P.COPPER, spec=0.6)))
+    pr.append(Cyl(pelvis((0, 1, 0)), pelvis((0, 2.6, 0)), 6.6, M(P.COPPER, gloss=0.6)))
     chest = pelvis.then(IDENT, (0, 2, 0))
     pr.append(Ellipsoid(chest((0, 7, 0)), (6.5, 7.0, 4.6), chest.r, stone))
     pr.append(Ellipsoid(chest((0, 13, 0.5)), (9.5, 5.5, 5.6), chest.r, stone))
@@ -232,11 +232,11 @@ def statue_figure():
         pr.append(Sphere(wr, 2.4, stone))
         if side == 1:
             # spear held upright
-            bronze = M(P.COPPER, spec=0.7)
+            bronze = M(P.COPPER, gloss=0.7)
             pr.append(Cyl((wr[0], 12, wr[2]), (wr[0], 92, wr[2]), 1.1, M(P.WOOD)))
             pr.append(Cone((wr[0], 92, wr[2]), (wr[0], 102, wr[2]), 2.4, 0.3, bronze))
         else:
-            bronze = M(P.COPPER, spec=0.7, bias=-0.05)
+            bronze = M(P.COPPER, gloss=0.7, bias=-0.05)
             pr.append(Cyl(add3(wr, (-1.5, 0, 1.0)), add3(wr, (-3.2, 0, 2.0)), 9.5, bronze))   # shield
             pr.append(Cyl(add3(wr, (-3.0, 0, 1.9)), add3(wr, (-3.4, 0, 2.1)), 7.5, M(P.COPPER, bias=-0.25)))
             pr.append(Sphere(add3(wr, (-3.4, 0, 2.1)), 2.4, bronze))
@@ -322,7 +322,7 @@ def torch_frames():
     w, h = 24, 56
     stand = []
     stand.append(Cone((0, 30, 0), (0, 36, 0), 4.0, 8.5, IRON))
-    stand.append(Cyl((0, 36, 0), (0, 37.5, 0), 9.0, M(P.RUST, spec=0.5)))
+    stand.append(Cyl((0, 36, 0), (0, 37.5, 0), 9.0, M(P.RUST, gloss=0.5)))
     stand.append(Cyl((0, 36.6, 0), (0, 37.8, 0), 7.5, M(P.FIRE[:4], glow=True)))  # embers
     stand.append(Cyl((0, 4, 0), (0, 30, 0), 1.6, IRON))
     for a in (90, 210, 330):

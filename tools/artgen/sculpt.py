@@ -118,15 +118,15 @@ class Xf:
 class Mat:
     """A colour ramp (dark to light) and how light maps onto it.
 
-    spec: strength of a hard highlight (0 = none); glow: unlit, emissive (counts in emission maps);
+    gloss: strength of a hard highlight (0 = none); glow: unlit, emissive (counts in emission maps);
     grain: per-pixel noise added to the light before quantising; pattern: optional
     fn(point, normal) -> int ramp shift or a colour tuple.
     """
 
-    def __init__(self, ramp, spec=0.0, shin=24, glow=False, grain=0.0, contrast=1.35, bias=0.0,
+    def __init__(self, ramp, gloss=0.0, shin=24, glow=False, grain=0.0, contrast=1.35, bias=0.0,
                  line=None, pattern=None, dither=0.0, rim=0.3):
         self.ramp = ramp
-        self.spec = spec
+        self.gloss = gloss
         self.shin = shin
         self.glow = glow
         self.grain = grain
@@ -138,7 +138,7 @@ class Mat:
         self.rim = rim
 
     def with_(self, **kw):
-        m = Mat(self.ramp, self.spec, self.shin, self.glow, self.grain, self.contrast, self.bias,
+        m = Mat(self.ramp, self.gloss, self.shin, self.glow, self.grain, self.contrast, self.bias,
                 self.line, self.pattern, self.dither, self.rim)
         for k, v in kw.items():
             setattr(m, k, v)
@@ -504,10 +504,10 @@ def render(prims, cam, w, h, light=LIGHT, outline=None, edge=2.5, seed=0, under=
             if m.rim and -dot(n, d) < m.rim and idx > 0:
                 idx -= 1
             col = ramp[idx]
-            if m.spec:
+            if m.gloss:
                 hv = norm(sub(L, d))
                 s = max(0.0, dot(n, hv)) ** m.shin
-                if s * m.spec > 0.5:
+                if s * m.gloss > 0.5:
                     col = ramp[-1]
             if m.pattern is not None:
                 p = add(o, mul(d, tb[i]))

@@ -42,7 +42,7 @@ def face(brow, mouth, dmg, glow, tilt):
     w = h = 48
     skin = Mat(SKIN, grain=0.05, contrast=1.3)
     hair = Mat(HAIR, grain=0.2)
-    armour = Mat(P.ARMOR_GREEN, spec=0.5, bias=-0.25)
+    armour = Mat(P.ARMOR_GREEN, gloss=0.5, bias=-0.25)
     head = []
     r = rot_z(tilt)
 
@@ -58,7 +58,7 @@ def face(brow, mouth, dmg, glow, tilt):
     head.append(Ellipsoid(R((0, 9.5, -3.5)), (12.4, 8.5, 11.0), r, hair))      # close-cropped hair
     head.append(Cyl((0, -14, 0), (0, -30, 0), 8.0, skin))                      # neck
     head.append(Ellipsoid((0, -24, -2), (21, 7, 10), IDENT, armour))          # shoulder armour
-    head.append(Box((0, -17.5, 4.0), (9.0, 1.6, 4.0), IDENT, Mat(P.GUNMETAL, spec=0.5)))
+    head.append(Box((0, -17.5, 4.0), (9.0, 1.6, 4.0), IDENT, Mat(P.GUNMETAL, gloss=0.5)))
     cam = Ortho(origin=(24.0, 25.0))
     fr = render(head, cam, w, h, outline=P.OUTLINE, edge=4.0, seed=7)
     cv = fr.canvas

@@ -34,13 +34,13 @@ def M(r, **kw):
 GLOVE = M(P.hexes("#0e0a0a", "#1e1614", "#2e221e", "#42302a", "#584038", "#6e5246"), grain=0.06)
 SLEEVE = M(P.hexes("#0a0c08", "#141a10", "#1e2818", "#2a3622", "#38462e", "#4a583c"), grain=0.1)
 CUFF = M(P.hexes("#0c0c0e", "#18181c", "#26262c", "#36363e", "#4a4a54"))
-STEEL = M(P.STEEL, spec=0.9, shin=20, bias=-0.25)
-GUN = M(P.GUNMETAL, spec=0.7, shin=16, bias=-0.3)
-DARK = M(P.IRON_DARK, spec=0.5, bias=-0.05)
+STEEL = M(P.STEEL, gloss=0.9, shin=20, bias=-0.25)
+GUN = M(P.GUNMETAL, gloss=0.7, shin=16, bias=-0.3)
+DARK = M(P.IRON_DARK, gloss=0.5, bias=-0.05)
 WOOD = M(P.WOOD, grain=0.18)
-BRASS = M(P.BRASS, spec=0.9)
-OLIVE = M(P.hexes("#101408", "#1e2612", "#2e3a1c", "#405028", "#566836", "#6e8248"), spec=0.4)
-ORANGE = M(P.HAZARD_ORANGE, spec=0.4)
+BRASS = M(P.BRASS, gloss=0.9)
+OLIVE = M(P.hexes("#101408", "#1e2612", "#2e3a1c", "#405028", "#566836", "#6e8248"), gloss=0.4)
+ORANGE = M(P.HAZARD_ORANGE, gloss=0.4)
 HOLE = M(P.hexes("#030303", "#060606", "#0a0a0a", "#0e0e0e", "#121212"), rim=0.0)
 
 
@@ -116,7 +116,7 @@ def shotgun(s):
     hand(pr, lh, fingers_side=-1, arm_to=(-24.0, -58.0, 8.0))
     if s.get("shell"):
         # a shell held in the left hand while loading
-        pr.append(Cyl(lh((0, 6, 4)), lh((0, 12, 4)), 1.3, M(P.PLASTIC_RED, spec=0.5)))
+        pr.append(Cyl(lh((0, 6, 4)), lh((0, 12, 4)), 1.3, M(P.PLASTIC_RED, gloss=0.5)))
         pr.append(Cyl(lh((0, 5, 4)), lh((0, 6.5, 4)), 1.4, BRASS))
     return pr, g((0, 2.6, 46))
 
@@ -160,7 +160,7 @@ def launcher(s):
     pr.append(Cyl(g((0, 4, 33)), g((0, 4, 36)), 6.4, DARK))               # muzzle ring
     pr.append(Cyl(g((0, 4, 35.6)), g((0, 4, 36.2)), 4.4, HOLE))
     if s.get("loaded", True):
-        pr.append(Cone(g((0, 4, 33)), g((0, 4, 39)), 3.6, 0.8, M(P.PLASTIC_RED, spec=0.5)))
+        pr.append(Cone(g((0, 4, 33)), g((0, 4, 39)), 3.6, 0.8, M(P.PLASTIC_RED, gloss=0.5)))
     pr.append(Cyl(g((0, 4, -15)), g((0, 4, -12)), 6.2, DARK))
     pr.append(Cyl(g((0, 4, -15.2)), g((0, 4, -14.0)), 4.6, HOLE))          # the open back end
     for z in (4, 20):
@@ -175,7 +175,7 @@ def launcher(s):
     if s.get("rocket_in_hand") is not None:
         r = s["rocket_in_hand"]
         pr.append(Cyl(r((0, 0, -8)), r((0, 0, 6)), 3.0, OLIVE))
-        pr.append(Cone(r((0, 0, 6)), r((0, 0, 11)), 3.0, 0.6, M(P.PLASTIC_RED, spec=0.5)))
+        pr.append(Cone(r((0, 0, 6)), r((0, 0, 11)), 3.0, 0.6, M(P.PLASTIC_RED, gloss=0.5)))
         hand(pr, r.then(rot_z(80), (-3.0, -2.5, -2.0)), fingers_side=-1, arm_to=(-22.0, -60.0, 8.0))
     return pr, g((0, 4, 40))
 
@@ -186,7 +186,7 @@ def blaster(s):
     heat = s.get("heat", 0.5)
     glow = [P.GLOW_CYAN[0], P.GLOW_CYAN[1]] if heat < 0.3 else P.GLOW_CYAN
     coil = M(glow if heat >= 0.3 else P.hexes("#0a2a30", "#0e3a40", "#124a50", "#165a60", "#1a6a70"), glow=heat >= 0.3)
-    pr.append(Bx(g((0, 2.0, 6)), (2.8, 3.0, 10.0), g.r, M(P.hexes("#10141c", "#1c2230", "#2a3244", "#3c465a", "#525e74", "#6e7a90"), spec=0.6)))   # housing
+    pr.append(Bx(g((0, 2.0, 6)), (2.8, 3.0, 10.0), g.r, M(P.hexes("#10141c", "#1c2230", "#2a3244", "#3c465a", "#525e74", "#6e7a90"), gloss=0.6)))   # housing
     pr.append(Bx(g((0, 2.0, 6)), (2.9, 0.8, 8.0), g.r, M(P.HAZARD_ORANGE, bias=-0.1)))                # stripe
     pr.append(Bx(g((0, 5.2, 6)), (1.8, 0.5, 9.0), g.r, DARK))
     pr.append(Cyl(g((0, 2.0, 14)), g((0, 2.0, 28)), 1.9, coil))                 # emitter core
