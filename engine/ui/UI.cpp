@@ -111,9 +111,9 @@ void Canvas::Describe(TypeInfo<Canvas>& t)
         .Validate([](const Canvas& c, ValidateContext& ctx) {
             if (!Finite(c.referenceResolution) || c.referenceResolution.x <= 0 ||
                 c.referenceResolution.y <= 0)
-                ctx.Error("referenceResolution", "must be two numbers above 0");
+                ctx.Error("Canvas.referenceResolution", "must be two numbers above 0");
             if (!(c.matchWidthOrHeight >= 0 && c.matchWidthOrHeight <= 1))
-                ctx.Error("matchWidthOrHeight", "must lie between 0 and 1");
+                ctx.Error("Canvas.matchWidthOrHeight", "must lie between 0 and 1");
         });
 }
 
@@ -125,11 +125,11 @@ void RectTransform::Describe(TypeInfo<RectTransform>& t)
         .Field("sizeDelta", &RectTransform::sizeDelta)
         .Validate([](const RectTransform& r, ValidateContext& ctx) {
             if (!Finite(r.anchorMin) || !Finite(r.anchorMax))
-                ctx.Error("anchorMin", "anchors must be numbers");
+                ctx.Error("RectTransform.anchorMin", "anchors must be numbers");
             if (!Finite(r.pivot))
-                ctx.Error("pivot", "must be two numbers");
+                ctx.Error("RectTransform.pivot", "must be two numbers");
             if (!Finite(r.sizeDelta))
-                ctx.Error("sizeDelta", "must be two numbers");
+                ctx.Error("RectTransform.sizeDelta", "must be two numbers");
         });
 }
 
@@ -139,7 +139,7 @@ void Image::Describe(TypeInfo<Image>& t)
         .Field("color", &Image::color)
         .Field("fit", &Image::fit)
         .Field("raycastTarget", &Image::raycastTarget)
-        .Validate([](const Image& i, ValidateContext& ctx) { CheckEnum(ctx, "fit", i.fit); });
+        .Validate([](const Image& i, ValidateContext& ctx) { CheckEnum(ctx, "Image.fit", i.fit); });
 }
 
 void Text::Describe(TypeInfo<Text>& t)
@@ -153,11 +153,12 @@ void Text::Describe(TypeInfo<Text>& t)
         .Field("wrap", &Text::wrap)
         .Field("font", &Text::font)
         .Validate([](const Text& x, ValidateContext& ctx) {
-            CheckEnum(ctx, "alignment", x.alignment);
+            CheckEnum(ctx, "Text.alignment", x.alignment);
             if (!(x.fontSize > 0 && x.fontSize <= static_cast<float>(kMaxFontPixelSize)))
-                ctx.Error("fontSize", "must lie above 0 and at most " + std::to_string(kMaxFontPixelSize));
+                ctx.Error("Text.fontSize",
+                          "must lie above 0 and at most " + std::to_string(kMaxFontPixelSize));
             if (x.text.size() > kMaxTextBytes)
-                ctx.Error("text", "longer than " + std::to_string(kMaxTextBytes) + " bytes");
+                ctx.Error("Text.text", "longer than " + std::to_string(kMaxTextBytes) + " bytes");
         });
 }
 
@@ -237,11 +238,11 @@ void Slider::Describe(TypeInfo<Slider>& t)
         .Field("onValueChanged", &Slider::onValueChanged)
         .Operation("SetValue", &Slider::SetValue)
         .Validate([](const Slider& s, ValidateContext& ctx) {
-            CheckEnum(ctx, "direction", s.direction);
+            CheckEnum(ctx, "Slider.direction", s.direction);
             if (!std::isfinite(s.minValue) || !std::isfinite(s.maxValue) || !std::isfinite(s.value))
-                ctx.Error("value", "minValue, maxValue and value must be numbers");
+                ctx.Error("Slider.value", "minValue, maxValue and value must be numbers");
             else if (s.minValue > s.maxValue)
-                ctx.Error("minValue", "must not be above maxValue");
+                ctx.Error("Slider.minValue", "must not be above maxValue");
         });
 }
 
@@ -253,7 +254,7 @@ void TouchStick::Describe(TypeInfo<TouchStick>& t)
         .Field("knob", &TouchStick::knob)
         .Validate([](const TouchStick& s, ValidateContext& ctx) {
             if (!(s.radius > 0 && std::isfinite(s.radius)))
-                ctx.Error("radius", "must be above 0");
+                ctx.Error("TouchStick.radius", "must be above 0");
         });
 }
 
@@ -262,7 +263,7 @@ void TouchLookArea::Describe(TypeInfo<TouchLookArea>& t)
     t.Field("sensitivity", &TouchLookArea::sensitivity)
         .Validate([](const TouchLookArea& a, ValidateContext& ctx) {
             if (!std::isfinite(a.sensitivity))
-                ctx.Error("sensitivity", "must be a number");
+                ctx.Error("TouchLookArea.sensitivity", "must be a number");
         });
 }
 
@@ -273,7 +274,7 @@ void TouchButton::Describe(TypeInfo<TouchButton>& t)
         .Field("pulseValue", &TouchButton::pulseValue)
         .Validate([](const TouchButton& b, ValidateContext& ctx) {
             if (!std::isfinite(b.pulseValue))
-                ctx.Error("pulseValue", "must be a number");
+                ctx.Error("TouchButton.pulseValue", "must be a number");
         });
 }
 

@@ -26,7 +26,9 @@
 
 namespace fs {
 
-/// The root of a screen of UI. Drawn over the world, in sortOrder, later ones on top.
+/// The root of a screen of UI. Drawn over the world, in sortOrder, later ones on top (equal
+/// sort orders in hierarchy order). The canvas object's own transform is not used. A Canvas
+/// below another is part of the one above (its settings are not used).
 class Canvas : public Component
 {
 public:

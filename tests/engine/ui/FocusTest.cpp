@@ -70,11 +70,18 @@ TEST_F(Focus, ArrowsMoveToTheNearestSelectableInTheirDirection)
     };
     const Move moves[] = {
         {Key::Down, "Resume"}, // the first press only focuses
-        {Key::Down, "Restart"}, {Key::Down, "Quit"},   {Key::Down, "Previous"}, // the label between the
-                                                                                // arrows is no Selectable
-        {Key::Right, "Next"},   {Key::Right, "Next"},  // nothing further right: stays
-        {Key::Down, "Volume"},  {Key::Up, "Previous"}, // straight up from the slider's centre: a tie
-        {Key::Up, "Quit"},      {Key::Up, "Restart"},  {Key::Up, "Resume"},     {Key::Up, "Resume"},
+        {Key::Down, "Restart"},
+        {Key::Down, "Quit"},
+        {Key::Down, "Previous"}, // the label between the
+                                 // arrows is no Selectable
+        {Key::Right, "Next"},
+        {Key::Right, "Next"}, // nothing further right: stays
+        {Key::Down, "Volume"},
+        {Key::Up, "Previous"}, // straight up from the slider's centre: a tie
+        {Key::Up, "Quit"},
+        {Key::Up, "Restart"},
+        {Key::Up, "Resume"},
+        {Key::Up, "Resume"},
     };
     for (const Move& m : moves) {
         Press(m.key);

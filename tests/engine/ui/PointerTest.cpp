@@ -171,6 +171,19 @@ TEST_F(Pointer, PointerScaleTurnsWindowCoordinatesIntoPixels)
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(Pointer, ThePartOfAButtonCutOffByARectClipCatchesNothing)
+{
+    int clicks = 0;
+    GameObject* list = MakeRect(canvas, "List", At({0, 0}, {200, 100}));
+    list->AddComponent<RectClip>();
+    MakeButton(list, "Row", At({0, 60}, {200, 60}), &clicks); // its top 40 units stick out
+    Step();
+    Click({640, 290}); // on the row, above the list
+    EXPECT_EQ(clicks, 0);
+    Click({640, 320}); // on the row, inside the list
+    EXPECT_EQ(clicks, 1);
+}
+
 // ---- sliders ----
 
 class SliderInput : public Pointer
