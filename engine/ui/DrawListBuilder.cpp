@@ -137,10 +137,10 @@ bool DrawListBuilder::BuildOnce(const UILayout& layout, TextSystem* text, const 
     // Tints of the images that Selectables show their state on.
     std::unordered_map<const Image*, Color> tints;
     for (const UINode& n : nodes)
-        if (Selectable* s = EnabledComponent<Selectable>(*n.object)) {
+        if (Selectable* s = n.selectable) {
             const Image* target = s->targetGraphic.Get();
             if (!target)
-                target = n.object->GetComponent<Image>();
+                target = n.image;
             if (target)
                 tints[target] = s->TintColor();
         }
@@ -152,9 +152,8 @@ bool DrawListBuilder::BuildOnce(const UILayout& layout, TextSystem* text, const 
             continue;
         if (n.clip && !Overlaps(*n.clip, n.rect))
             continue;
-        const GameObject& o = *n.object;
 
-        if (Image* image = EnabledComponent<Image>(o)) {
+        if (Image* image = n.image; image && image->Enabled()) {
             auto t = tints.find(image);
             UiQuad q;
             if (ImageQuad(*image, n.rect, t == tints.end() ? Color::White() : t->second, q)) {
@@ -163,7 +162,7 @@ bool DrawListBuilder::BuildOnce(const UILayout& layout, TextSystem* text, const 
             }
         }
 
-        Text* label = EnabledComponent<Text>(o);
+        Text* label = n.text;
         if (!label || !text || label->text.empty() || !(label->color.a > 0))
             continue;
         if (!(label->fontSize > 0) || !std::isfinite(label->fontSize))

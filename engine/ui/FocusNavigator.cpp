@@ -25,7 +25,7 @@ std::vector<Candidate> Candidates(const UILayout& layout)
     for (const UINode& n : nodes) {
         if (layout.HasModal() && !layout.Canvases()[n.canvas].modal)
             continue;
-        Selectable* s = EnabledComponent<Selectable>(*n.object);
+        Selectable* s = n.selectable;
         if (!s || !s->interactable || n.rect.width <= 0 || n.rect.height <= 0)
             continue;
         if (n.clip && (n.clip->width <= 0 || n.clip->height <= 0))

@@ -23,19 +23,6 @@ struct Frame
     Vec2 unit{1};
 };
 
-bool HasReceiver(const GameObject& o)
-{
-    return EnabledComponent<Selectable>(o) || EnabledComponent<TouchStick>(o) ||
-           EnabledComponent<TouchLookArea>(o) || EnabledComponent<TouchButton>(o);
-}
-
-bool CatchesPointer(const GameObject& o)
-{
-    if (Image* image = o.GetComponent<Image>())
-        return image->Enabled() && image->raycastTarget;
-    return HasReceiver(o);
-}
-
 std::optional<UiRect> Intersect(const std::optional<UiRect>& a, const UiRect& b)
 {
     if (!a)
@@ -45,15 +32,81 @@ std::optional<UiRect> Intersect(const std::optional<UiRect>& a, const UiRect& b)
     return UiRect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-bool HasCanvasAbove(const GameObject& o)
+} // namespace
+
+UILayout::Kind UILayout::KindOf(const Component& c)
 {
-    for (const GameObject* p = o.Parent(); p; p = p->Parent())
-        if (EnabledComponent<Canvas>(*p))
-            return true;
-    return false;
+    const TypeInfoBase* type = &c.Type();
+    auto it = kinds_.find(type);
+    if (it != kinds_.end())
+        return it->second;
+    const Component* p = &c;
+    Kind k = dynamic_cast<const RectTransform*>(p)   ? Kind::RectTransform
+             : dynamic_cast<const Image*>(p)         ? Kind::Image
+             : dynamic_cast<const Text*>(p)          ? Kind::Text
+             : dynamic_cast<const Selectable*>(p)    ? Kind::Selectable
+             : dynamic_cast<const TouchStick*>(p)    ? Kind::Control
+             : dynamic_cast<const TouchLookArea*>(p) ? Kind::Control
+             : dynamic_cast<const TouchButton*>(p)   ? Kind::Control
+             : dynamic_cast<const RectClip*>(p)      ? Kind::RectClip
+             : dynamic_cast<const Canvas*>(p)        ? Kind::Canvas
+                                                     : Kind::Other;
+    kinds_[type] = k;
+    return k;
 }
 
-} // namespace
+RectTransform* UILayout::RectOf(const GameObject& o)
+{
+    for (const auto& c : o.Components())
+        if (!c->IsDestroyed() && KindOf(*c) == Kind::RectTransform)
+            return static_cast<RectTransform*>(c.get());
+    return nullptr;
+}
+
+bool UILayout::ReadComponents(UINode& node)
+{
+    bool clips = false;
+    for (const auto& c : node.object->Components()) {
+        Component* comp = c.get();
+        if (comp->IsDestroyed())
+            continue;
+        switch (KindOf(*comp)) {
+        case Kind::Image:
+            if (!node.image)
+                node.image = static_cast<Image*>(comp);
+            break;
+        case Kind::Text:
+            if (!node.text && comp->Enabled())
+                node.text = static_cast<Text*>(comp);
+            break;
+        case Kind::Selectable:
+            if (!node.selectable && comp->Enabled())
+                node.selectable = static_cast<Selectable*>(comp);
+            break;
+        case Kind::Control:
+            if (!node.control && comp->Enabled())
+                node.control = comp;
+            break;
+        case Kind::RectClip:
+            clips = clips || comp->Enabled();
+            break;
+        default:
+            break;
+        }
+    }
+    node.catchesPointer =
+        node.image ? node.image->Enabled() && node.image->raycastTarget : node.selectable || node.control;
+    return clips;
+}
+
+bool UILayout::HasCanvasAbove(const GameObject& o)
+{
+    for (const GameObject* p = o.Parent(); p; p = p->Parent())
+        for (const auto& c : p->Components())
+            if (!c->IsDestroyed() && c->Enabled() && KindOf(*c) == Kind::Canvas)
+                return true;
+    return false;
+}
 
 float UILayout::CanvasScale(const Canvas& canvas, Vec2 screen, float uiScale)
 {
@@ -128,13 +181,13 @@ void UILayout::Build(const std::vector<Ref<Canvas>>& canvases, Vec2 screen, floa
                 node.rect = UiRect{};
             node.unitScale = p.frame.unit;
             node.clip = p.clip;
-            node.catchesPointer = CatchesPointer(o);
+            bool clips = ReadComponents(node);
             int self = static_cast<int>(nodes_.size());
             nodes_.push_back(node);
             index_[&o] = self;
 
             std::optional<UiRect> childClip = p.clip;
-            if (EnabledComponent<RectClip>(o))
+            if (clips)
                 childClip = Intersect(p.clip, node.rect);
 
             const auto& children = o.Children();
@@ -143,7 +196,7 @@ void UILayout::Build(const std::vector<Ref<Canvas>>& canvases, Vec2 screen, floa
                 if (!child->ActiveInHierarchy())
                     continue;
                 Frame f = p.frame;
-                if (RectTransform* rt = child->GetComponent<RectTransform>()) {
+                if (RectTransform* rt = RectOf(*child)) {
                     Vec2 span = p.frame.max - p.frame.min;
                     Vec2 a = p.frame.min + Safe(rt->anchorMin) * span;
                     Vec2 b = p.frame.min + Safe(rt->anchorMax) * span;
@@ -188,15 +241,10 @@ int UILayout::HitTest(Vec2 pixel) const
 Component* UILayout::Receiver(int node) const
 {
     for (int i = node; i >= 0 && i < static_cast<int>(nodes_.size()); i = nodes_[i].parent) {
-        const GameObject& o = *nodes_[i].object;
-        if (Component* c = EnabledComponent<Selectable>(o))
-            return c;
-        if (Component* c = EnabledComponent<TouchStick>(o))
-            return c;
-        if (Component* c = EnabledComponent<TouchLookArea>(o))
-            return c;
-        if (Component* c = EnabledComponent<TouchButton>(o))
-            return c;
+        if (nodes_[i].selectable)
+            return nodes_[i].selectable;
+        if (nodes_[i].control)
+            return nodes_[i].control;
     }
     return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "engine/ui/UI.h"
 #include "engine/ui/UISystem.h"
 
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -18,12 +19,16 @@ class Scene;
 struct UINode
 {
     GameObject* object = nullptr;
-    int parent = -1;             ///< node index of the parent, -1 for a canvas's own object
-    int canvas = 0;              ///< index into UILayout::Canvases()
-    UiRect rect;                 ///< pixels, top-left, y down
-    Vec2 unitScale{1, 1};        ///< pixels per local unit at this object (canvas scale x local scales)
-    std::optional<UiRect> clip;  ///< from RectClips above it
-    bool catchesPointer = false; ///< an enabled Image with raycastTarget, or a receiver without an Image
+    int parent = -1;                  ///< node index of the parent, -1 for a canvas's own object
+    int canvas = 0;                   ///< index into UILayout::Canvases()
+    UiRect rect;                      ///< pixels, top-left, y down
+    Vec2 unitScale{1, 1};             ///< pixels per local unit at this object (canvas scale x local scales)
+    std::optional<UiRect> clip;       ///< from RectClips above it
+    bool catchesPointer = false;      ///< an enabled Image with raycastTarget, or a receiver without an Image
+    Image* image = nullptr;           ///< the object's first Image, enabled or not
+    Text* text = nullptr;             ///< its first enabled Text
+    Selectable* selectable = nullptr; ///< its first enabled Selectable (Button, Slider)
+    Component* control = nullptr;     ///< its first enabled TouchStick, TouchLookArea or TouchButton
 };
 
 struct UICanvasEntry
@@ -62,19 +67,29 @@ public:
     Component* Receiver(int node) const;
 
 private:
+    enum class Kind : std::uint8_t
+    {
+        Other,
+        RectTransform,
+        Image,
+        Text,
+        Selectable,
+        Control,
+        RectClip,
+        Canvas
+    };
+    /// What a component is to the layout, by its type (looked up once per type: casts are slow).
+    Kind KindOf(const Component& c);
+    RectTransform* RectOf(const GameObject& o);
+    /// Fills the node's component pointers; returns whether the object clips its children.
+    bool ReadComponents(UINode& node);
+    bool HasCanvasAbove(const GameObject& o);
+
+    std::unordered_map<const TypeInfoBase*, Kind> kinds_;
     std::vector<UINode> nodes_;
     std::vector<UICanvasEntry> canvases_;
     std::unordered_map<const GameObject*, int> index_;
     bool modal_ = false;
 };
-
-/// The first enabled component of type T on `object`, or null.
-template <class T> T* EnabledComponent(const GameObject& object)
-{
-    for (const auto& c : object.Components())
-        if (auto* p = dynamic_cast<T*>(c.get()); p && !p->IsDestroyed() && p->Enabled())
-            return p;
-    return nullptr;
-}
 
 } // namespace fs

@@ -9,7 +9,10 @@
 #include "engine/ui/UILayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace fs {
 
@@ -22,6 +25,54 @@ struct UISystem::Scan
     std::vector<Ref<TouchPanel>> panels;      ///< active and enabled
     bool showCursor = false;
     bool cursorLock = false;
+
+    enum class Kind
+    {
+        Other,
+        Selectable,
+        Slider,
+        Canvas,
+        TouchPanel,
+        ShowCursor,
+        CursorLock
+    };
+    /// What each component type is to the UI: levels hold thousands of objects that are not UI,
+    /// and one lookup per component is much cheaper than a chain of casts.
+    std::unordered_map<const TypeInfoBase*, Kind> kinds;
+    /// The last types looked up, by address: most lookups end here.
+    std::array<std::pair<const TypeInfoBase*, Kind>, 64> recent{};
+
+    Kind KindOf(Component* c)
+    {
+        const TypeInfoBase* type = &c->Type();
+        auto& slot = recent[(reinterpret_cast<std::uintptr_t>(type) >> 4) % recent.size()];
+        if (slot.first == type)
+            return slot.second;
+        auto it = kinds.find(type);
+        if (it != kinds.end()) {
+            slot = *it;
+            return it->second;
+        }
+        Kind k = dynamic_cast<Slider*>(c)       ? Kind::Slider
+                 : dynamic_cast<Selectable*>(c) ? Kind::Selectable
+                 : dynamic_cast<Canvas*>(c)     ? Kind::Canvas
+                 : dynamic_cast<TouchPanel*>(c) ? Kind::TouchPanel
+                 : dynamic_cast<ShowCursor*>(c) ? Kind::ShowCursor
+                 : dynamic_cast<CursorLock*>(c) ? Kind::CursorLock
+                                                : Kind::Other;
+        kinds[type] = k;
+        slot = {type, k};
+        return k;
+    }
+
+    void Clear()
+    {
+        canvases.clear();
+        sliders.clear();
+        selectables.clear();
+        panels.clear();
+        showCursor = cursorLock = false;
+    }
 };
 
 UISystem::UISystem(Engine& engine, UISystemOptions options)
@@ -57,29 +108,39 @@ void UISystem::SetPointerScale(float scale)
 void UISystem::Rescan()
 {
     Scan& s = *scan_;
-    s = Scan{};
+    s.Clear();
     engine_.GetScene().ForEachObject([&s](GameObject& o) {
         bool active = o.ActiveInHierarchy();
         for (const auto& c : o.Components()) {
             Component* comp = c.get();
-            if (comp->IsDestroyed())
+            Scan::Kind kind = s.KindOf(comp);
+            if (kind == Scan::Kind::Other || comp->IsDestroyed())
                 continue;
-            if (auto* sel = dynamic_cast<Selectable*>(comp)) {
+            if (kind == Scan::Kind::Selectable || kind == Scan::Kind::Slider) {
+                auto* sel = static_cast<Selectable*>(comp);
                 s.selectables.push_back(Ref<Selectable>(sel));
-                if (auto* slider = dynamic_cast<Slider*>(sel); slider && active && slider->Enabled())
-                    s.sliders.push_back(Ref<Slider>(slider));
+                if (kind == Scan::Kind::Slider && active && sel->Enabled())
+                    s.sliders.push_back(Ref<Slider>(static_cast<Slider*>(sel)));
                 continue;
             }
             if (!active || !comp->Enabled())
                 continue;
-            if (auto* canvas = dynamic_cast<Canvas*>(comp))
-                s.canvases.push_back(Ref<Canvas>(canvas));
-            else if (auto* panel = dynamic_cast<TouchPanel*>(comp))
-                s.panels.push_back(Ref<TouchPanel>(panel));
-            else if (dynamic_cast<ShowCursor*>(comp))
+            switch (kind) {
+            case Scan::Kind::Canvas:
+                s.canvases.push_back(Ref<Canvas>(static_cast<Canvas*>(comp)));
+                break;
+            case Scan::Kind::TouchPanel:
+                s.panels.push_back(Ref<TouchPanel>(static_cast<TouchPanel*>(comp)));
+                break;
+            case Scan::Kind::ShowCursor:
                 s.showCursor = true;
-            else if (dynamic_cast<CursorLock*>(comp))
+                break;
+            case Scan::Kind::CursorLock:
                 s.cursorLock = true;
+                break;
+            default:
+                break;
+            }
         }
     });
 }
@@ -231,7 +292,7 @@ void UISystem::BuildDrawList()
     // The text module (fontconfig, FreeType) starts only once some label has text to show.
     bool anyText = false;
     for (const UINode& n : layout_->Nodes())
-        if (Text* t = EnabledComponent<Text>(*n.object); t && !t->text.empty()) {
+        if (n.text && !n.text->text.empty()) {
             anyText = true;
             break;
         }
