@@ -281,6 +281,7 @@ void UISystem::OnSceneUnloading(Scene&)
 {
     pointer_->ReleaseAll(engine_.GetInput());
     focus_->SetFocus(nullptr);
+    modalSeen_ = false; // an advertisement still up takes the focus again in the next scene
 }
 
 // ---- drawing -----------------------------------------------------------------------------------

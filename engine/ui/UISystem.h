@@ -17,6 +17,13 @@
 /// top-left corner, x to the right and y DOWN, like the renderer's 2D pass and the text module.
 /// The layout maths inside work with y up (canvas units, as UI.h says) and convert once.
 ///
+/// For the renderer: quads in DrawList() order with straight-alpha blending, colour times
+/// texture. Texture quads sample UiQuad::texture (Texture::Pixels(), RGBA8, rows top first;
+/// Texture::renderData is there to keep the renderer's handle); glyph quads sample an atlas
+/// page (GlyphAtlasPageView, RGBA8 by default: white with coverage in alpha), uploaded whole
+/// once and then by TakeGlyphAtlasDirtyRect; plain quads use the colour alone. Nearest
+/// filtering suits the art; glyph quads are whole pixels already.
+///
 /// Pointer and touch positions come from the input layer in window coordinates from the
 /// top-left; SetPointerScale converts them to pixels on high-DPI screens. The mouse takes part
 /// only while the cursor is not locked and the player is not using touch.
