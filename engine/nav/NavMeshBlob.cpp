@@ -253,6 +253,11 @@ int NavMeshBlob::CheckTile(const std::uint8_t* data, std::size_t size, std::stri
         }
         if (!IsConvex(verts.data(), poly.verts, nv))
             return Fail(error, "polygon " + std::to_string(i) + " is not convex");
+    }
+    // Every polygon's own shape is sound; now how they join up, and their height detail.
+    for (int i = 0; i < h.polyCount; ++i) {
+        const dtPoly& poly = polys[static_cast<std::size_t>(i)];
+        const int nv = poly.vertCount;
         for (int j = 0; j < nv; ++j) {
             const unsigned short nei = poly.neis[j];
             if (nei == 0)

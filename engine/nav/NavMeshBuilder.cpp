@@ -23,8 +23,9 @@ namespace fs {
 namespace {
 // Bump when the pipeline or its fixed parameters change, so old cache files are rebuilt.
 constexpr std::uint64_t kBuilderVersion = 1;
-// Cells per tile side. Small tiles keep each Recast pass in cache and spread over threads.
-constexpr int kTileCells = 64;
+// Cells per tile side (25.6 m at the default cell size): small enough to spread over threads
+// and keep each Recast pass in cache, large enough that few paths cross tile borders.
+constexpr int kTileCells = 128;
 // Detour packs tile and polygon numbers into 22 bits of a 32-bit polygon reference.
 constexpr int kReferenceBits = 22;
 

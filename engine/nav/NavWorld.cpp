@@ -2,6 +2,7 @@
 #include "engine/nav/LibraryChecks.h"
 #include "engine/nav/NavMeshBlob.h"
 #include "engine/nav/Navigation.h"
+#include "engine/nav/RouteWindow.h"
 
 #include <DetourAlloc.h>
 #include <DetourCommon.h>
@@ -19,9 +20,10 @@ namespace fs {
 namespace {
 constexpr int kMaxAgents = 4096;
 constexpr int kFirstCrowdCapacity = 32;
-// Polygons in one planned path; longer paths are walked in parts (the crowd re-plans near the end).
-constexpr int kMaxPathPolys = 256;
-constexpr int kMaxStraightPath = 256;
+// Polygons in one planned path; a longer one is walked in parts, planned again near its end.
+constexpr int kMaxPathPolys = RouteWindow::kMaxPolys;
+// FindPath answers with whole paths up to this many polygons.
+constexpr int kMaxQueryPathPolys = 4096;
 // Search nodes for one path: enough to cover a whole big level when the goal cannot be reached.
 constexpr int kSearchNodes = 8192;
 // How far from a request the mesh is looked for, metres.
@@ -30,13 +32,18 @@ constexpr float kGoalReach = 100.0f;
 constexpr float kSameGoal = 0.001f;
 // A goal that moves less than this is followed by stretching the path, metres.
 constexpr float kStretchReach = 3.0f;
-// Once a goal has been stretched this far in total, its path is planned again (a few per step).
+// Once a goal has been stretched this far in total, its path is planned again, one agent per step.
 constexpr float kReplanDrift = 2.0f;
-constexpr int kDriftReplansPerStep = 2;
+constexpr int kDriftReplansPerStep = 1;
 // Closer than this to its goal (with no stopping distance), an agent is put on it.
 constexpr float kArriveDistance = 0.05f;
 // Moving agents shortcut their path through visible corners every few steps, not every step.
-constexpr int kVisibilityEvery = 4;
+constexpr int kVisibilityEvery = 8;
+// Neighbours (and walls) within this many agent radii count for steering. Every neighbour in
+// range costs on every step, and in a packed crowd there are many.
+constexpr float kCollisionRangeRadii = 3.0f;
+// A neighbour that would meet the agent within this many seconds makes it steer around.
+constexpr float kAvoidHorizon = 1.5f;
 // Beyond this an agent counts as off the mesh where it was placed.
 constexpr float kOnMeshHorizontal = 0.05f;
 constexpr float kMaxStep = 0.1f;
@@ -119,6 +126,8 @@ struct NavWorld::Impl
         Vec3 destination{};       // what Destination reads back
         bool pending = false;     // planned at the next step
         bool unreachable = false; // the last plan ended at the nearest reachable point
+        bool cutShort = false;    // the last plan stopped short of the goal: plan again near its end
+        RouteWindow route;
         Vec3 plannedGoal{};
         float drift = 0;
         bool warnedRefused = false;
@@ -141,11 +150,24 @@ struct NavWorld::Impl
     float meshClimb = 0;
 
     std::uint64_t stepCount = 1;
+    float stepInterval = 0; // 0: step on every Update
+    float sinceStep = 0;    // game time since the last step, with a fixed interval
     int replanCursor = 0;
     bool warnedNoMesh = false;
     mutable bool warnedBadId = false;
     bool warnedBadStep = false;
     std::vector<dtPolyRef> pathScratch = std::vector<dtPolyRef>(kMaxPathPolys);
+    mutable std::vector<Vec3> cornerScratch;
+    SurfaceWalk surfaceWalk;
+    struct SnapMemo
+    {
+        bool valid = false;
+        Vec3 asked{};
+        float reach = 0;
+        dtPolyRef ref = 0;
+        Vec3 found{};
+    };
+    mutable SnapMemo snapMemo;
 
     Impl()
     {
@@ -217,7 +239,7 @@ struct NavWorld::Impl
         p.height = s.height;
         p.maxAcceleration = s.acceleration;
         p.maxSpeed = s.speed;
-        p.collisionQueryRange = s.radius * 8.0f;
+        p.collisionQueryRange = s.radius * kCollisionRangeRadii;
         p.pathOptimizationRange = s.radius * 30.0f;
         p.separationWeight = 2.0f;
         p.updateFlags = kSteerFlags;
@@ -230,6 +252,12 @@ struct NavWorld::Impl
     /// Nearest point on the mesh within `reach` metres, looking close first.
     bool Snap(Vec3 p, float reach, dtPolyRef& ref, Vec3& out) const
     {
+        // A crowd chasing the player asks for the same point once per agent each frame.
+        if (snapMemo.valid && p == snapMemo.asked && reach == snapMemo.reach) {
+            ref = snapMemo.ref;
+            out = snapMemo.found;
+            return true;
+        }
         if (!query || !Finite(p))
             return false;
         for (float e : {0.5f, 2.0f, 8.0f, 32.0f, kGoalReach}) {
@@ -240,6 +268,7 @@ struct NavWorld::Impl
             if (dtStatusSucceed(query->findNearestPoly(&p.x, ext, &filter, &r, nearest)) && r) {
                 ref = r;
                 out = ToVec(nearest);
+                snapMemo = {true, p, reach, r, out};
                 return true;
             }
             if (h >= reach)
@@ -292,10 +321,43 @@ struct NavWorld::Impl
         return true;
     }
 
-    void Leave(Agent& a)
+    /// Where the agent is now: between fixed-interval steps, run on at its velocity.
+    Vec3 Shown(const Agent& a) const
     {
         if (a.crowdIndex < 0)
+            return a.position;
+        const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
+        Vec3 p = ToVec(ag->npos);
+        if (stepInterval > 0 && !a.stopped)
+            p += ToVec(ag->vel) * sinceStep;
+        return p;
+    }
+
+    /// Moves the crowd's agent to where it is shown, so stopping or leaving happens there.
+    void Settle(Agent& a)
+    {
+        if (a.crowdIndex < 0 || stepInterval <= 0 || sinceStep <= 0)
             return;
+        const Vec3 shown = Shown(a);
+        dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
+        ag->corridor.movePosition(&shown.x, query.get(), &filter);
+        dtVcopy(ag->npos, ag->corridor.getPos());
+    }
+
+    void PlanPending()
+    {
+        for (Agent& a : agents) {
+            if (a.used && a.pending && a.crowdIndex >= 0)
+                Plan(a);
+        }
+    }
+
+    void Leave(Agent& a)
+    {
+        a.route.Clear();
+        if (a.crowdIndex < 0)
+            return;
+        Settle(a);
         a.position = ToVec(crowd->getAgent(a.crowdIndex)->npos);
         crowd->removeAgent(a.crowdIndex);
         a.crowdIndex = -1;
@@ -379,6 +441,7 @@ struct NavWorld::Impl
                                          : DT_FAILURE;
         if (dtStatusFailed(status) || n <= 0) {
             crowd->resetMoveTarget(idx);
+            a.route.Clear();
             a.unreachable = true;
             a.destination = ToVec(ag->npos);
             return;
@@ -391,15 +454,13 @@ struct NavWorld::Impl
                 end = ToVec(closest);
         }
         // A search cut short (path too long to hold, or out of search nodes) is not proof that the
-        // goal is out of reach: the crowd then walks the part it has and plans the rest near its end.
-        const bool cutShort = (status & (DT_BUFFER_TOO_SMALL | DT_OUT_OF_NODES)) != 0;
-        a.unreachable = endRef != a.goalRef && !cutShort;
+        // goal is out of reach: the agent walks the part it has and plans the rest near its end.
+        a.cutShort = (status & (DT_BUFFER_TOO_SMALL | DT_OUT_OF_NODES)) != 0 && endRef != a.goalRef;
+        a.unreachable = endRef != a.goalRef && !a.cutShort;
         a.destination = a.unreachable ? end : a.goal;
-        if (a.unreachable)
-            crowd->requestMoveTarget(idx, endRef, &end.x);
-        else
-            crowd->requestMoveTarget(idx, a.goalRef, &a.goal.x);
-        ag->corridor.setCorridor(&end.x, pathScratch.data(), n);
+        crowd->requestMoveTarget(idx, endRef, &end.x);
+        a.route.Set(pathScratch.data(), n, end);
+        a.route.Apply(*ag, *query);
         ag->boundary.reset();
         ag->partial = endRef != a.goalRef;
         ag->targetState = DT_CROWDAGENT_TARGET_VALID;
@@ -412,7 +473,8 @@ struct NavWorld::Impl
     /// be done and the path has to be planned again.
     bool Stretch(Agent& a, Vec3 goal, dtPolyRef goalRef)
     {
-        if (!a.hasGoal || a.pending || a.crowdIndex < 0 || Distance(goal, a.goal) > kStretchReach)
+        if (!a.hasGoal || a.pending || a.crowdIndex < 0 || a.route.Empty() ||
+            Distance(goal, a.goal) > kStretchReach)
             return false;
         dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
         if (ag->targetState != DT_CROWDAGENT_TARGET_VALID)
@@ -426,36 +488,28 @@ struct NavWorld::Impl
             a.goalRef = goalRef;
             return true;
         }
-        if (ag->corridor.getLastPoly() != a.goalRef)
+        if (a.cutShort || a.route.LastPoly() != a.goalRef)
             return false;
-        if (!ag->corridor.moveTargetPosition(&goal.x, query.get(), &filter))
+        bool applyNeeded = false;
+        if (!a.route.StretchEnd(goal, surfaceWalk, *query, filter, meshClimb, applyNeeded))
             return false;
-        const Vec3 reached = ToVec(ag->corridor.getTarget());
-        if (HorizontalDistance(reached, goal) > 0.01f || std::fabs(reached.y - goal.y) > meshClimb + 0.01f)
+        if (applyNeeded && !a.route.Apply(*ag, *query))
             return false;
-        ag->targetRef = ag->corridor.getLastPoly();
-        dtVcopy(ag->targetPos, &reached.x);
         a.drift += Distance(goal, a.goal);
         a.goal = goal;
-        a.goalRef = ag->targetRef;
+        a.goalRef = a.route.LastPoly();
         a.destination = goal;
         return true;
     }
 
-    float PathLength(const dtCrowdAgent* ag) const
+    float PathLength(const Agent& a, const dtCrowdAgent* ag) const
     {
-        float points[kMaxStraightPath * 3];
-        int count = 0;
-        const dtStatus status = query->findStraightPath(ag->npos, ag->corridor.getTarget(),
-                                                        ag->corridor.getPath(), ag->corridor.getPathCount(),
-                                                        points, nullptr, nullptr, &count, kMaxStraightPath);
-        if (dtStatusFailed(status) || count <= 0)
-            return dtVdist(ag->npos, ag->corridor.getTarget());
-        float length = dtVdist(ag->npos, points);
-        for (int i = 1; i < count; ++i)
-            length += dtVdist(&points[(i - 1) * 3], &points[i * 3]);
-        if (count == kMaxStraightPath)
-            length += dtVdist(&points[(count - 1) * 3], ag->corridor.getTarget());
+        a.route.Corners(*ag, *query, cornerScratch);
+        if (cornerScratch.empty())
+            return 0;
+        float length = 0;
+        for (std::size_t i = 1; i < cornerScratch.size(); ++i)
+            length += Distance(cornerScratch[i - 1], cornerScratch[i]);
         return length;
     }
 
@@ -473,14 +527,31 @@ struct NavWorld::Impl
 
     // ---- stepping ----------------------------------------------------------------------------
 
+    /// Whether any neighbour (as the crowd found them last step) will meet this agent soon if it
+    /// walks on as it wants to. Sampling avoidance velocities is the crowd's costliest part;
+    /// agents that walk along together, or apart, do not need it.
+    bool Closing(const dtCrowdAgent& ag) const
+    {
+        for (int j = 0; j < ag.nneis; ++j) {
+            const dtCrowdAgent* nei = crowd->getAgent(ag.neis[j].idx);
+            const float rx = nei->npos[0] - ag.npos[0], rz = nei->npos[2] - ag.npos[2];
+            const float d = std::sqrt(rx * rx + rz * rz);
+            const float gap = d - ag.params.radius - nei->params.radius;
+            if (gap <= 0.05f)
+                return true;
+            const float vx = nei->vel[0] - ag.dvel[0], vz = nei->vel[2] - ag.dvel[2];
+            const float closing = -(rx * vx + rz * vz) / d;
+            if (closing > 0 && gap < closing * kAvoidHorizon)
+                return true;
+        }
+        return false;
+    }
+
     void Step(float dt)
     {
         ++stepCount;
-        for (Agent& a : agents) {
-            if (a.used && a.pending && a.crowdIndex >= 0)
-                Plan(a);
-        }
-        // Stretched paths drift from the best one; re-plan a few of them each step, in turn.
+        PlanPending();
+        // Stretched paths drift from the best one; re-plan one of them each step, in turn.
         int replans = 0;
         const int slots = static_cast<int>(agents.size());
         for (int k = 0; k < slots && replans < kDriftReplansPerStep; ++k) {
@@ -512,14 +583,20 @@ struct NavWorld::Impl
                 ag->params.updateFlags = DT_CROWD_SEPARATION;
                 continue;
             }
+            if (a.route.NeedsMove(*ag) && !a.route.Apply(*ag, *query))
+                Plan(a);
+            else if (a.cutShort && a.route.CoversEnd() && ag->corridor.getPathCount() <= RouteWindow::kLow)
+                Plan(a);
             // Brake so as to halt at the stopping distance: never faster than the acceleration can
             // stop from in the distance left.
-            if (auto d = CornerDistance(ag)) {
+            if (!a.route.CoversEnd()) {
+                // The end is beyond the window, far enough not to brake for yet.
+            } else if (auto d = CornerDistance(ag)) {
                 const float left = *d - a.settings.stoppingDistance;
                 ag->params.maxSpeed =
                     left <= 0 ? 0 : std::min(a.settings.speed, std::sqrt(2 * a.settings.acceleration * left));
             }
-            if (ag->nneis == 0)
+            if (!Closing(*ag))
                 ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
             if ((stepCount + slot) % kVisibilityEvery != 0)
                 ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
@@ -538,7 +615,7 @@ struct NavWorld::Impl
                     dtVcopy(ag->npos, ag->corridor.getPos());
                 }
                 dtVset(ag->vel, 0, 0, 0);
-            } else if (ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+            } else if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && a.route.CoversEnd() &&
                        a.settings.stoppingDistance < kArriveDistance &&
                        dtVdist(ag->npos, ag->corridor.getTarget()) < kArriveDistance &&
                        ag->corridor.getPathCount() <= 2) {
@@ -569,15 +646,17 @@ struct NavWorld::Impl
         for (Agent& a : agents) {
             if (!a.used)
                 continue;
-            if (a.crowdIndex >= 0)
-                a.position = ToVec(crowd->getAgent(a.crowdIndex)->npos);
+            a.position = Shown(a);
             a.crowdIndex = -1;
             a.goalRef = 0;
             a.pending = false;
+            a.route.Clear();
         }
         crowd.reset();
         query.reset();
         mesh.reset();
+        surfaceWalk.Forget();
+        snapMemo.valid = false;
         crowdCount = 0;
         crowdCapacity = 0;
         crowdMaxRadius = 0;
@@ -853,6 +932,7 @@ void NavWorld::ResetPath(NavAgentId id)
         return;
     a->hasGoal = false;
     a->pending = false;
+    a->route.Clear();
     if (a->crowdIndex >= 0)
         w.crowd->resetMoveTarget(a->crowdIndex);
 }
@@ -892,7 +972,7 @@ float NavWorld::RemainingDistance(NavAgentId id) const
     if (ag->targetState != DT_CROWDAGENT_TARGET_VALID)
         return 0;
     if (a->remainingStamp != w.stepCount) {
-        a->remaining = w.PathLength(ag);
+        a->remaining = w.PathLength(*a, ag);
         a->remainingStamp = w.stepCount;
     }
     return a->remaining;
@@ -904,6 +984,8 @@ void NavWorld::SetStopped(NavAgentId id, bool stopped)
     Impl::Agent* a = w.Find(id);
     if (!a || a->stopped == stopped)
         return;
+    if (stopped)
+        w.Settle(*a);
     a->stopped = stopped;
     if (stopped && a->crowdIndex >= 0) {
         dtCrowdAgent* ag = w.crowd->getEditableAgent(a->crowdIndex);
@@ -951,7 +1033,7 @@ Vec3 NavWorld::Position(NavAgentId id) const
     const Impl::Agent* a = impl->Find(id);
     if (!a)
         return {};
-    return a->crowdIndex >= 0 ? ToVec(impl->crowd->getAgent(a->crowdIndex)->npos) : a->position;
+    return impl->Shown(*a);
 }
 
 Vec3 NavWorld::Velocity(NavAgentId id) const
@@ -990,9 +1072,39 @@ void NavWorld::Update(float dt)
         return;
     }
     dt = std::min(dt, kMaxUpdate);
-    const int n = std::max(1, static_cast<int>(std::ceil(dt / kMaxStep - 1e-4f)));
-    for (int i = 0; i < n; ++i)
-        w.Step(dt / static_cast<float>(n));
+    if (w.stepInterval <= 0) {
+        const int n = std::max(1, static_cast<int>(std::ceil(dt / kMaxStep - 1e-4f)));
+        for (int i = 0; i < n; ++i)
+            w.Step(dt / static_cast<float>(n));
+        return;
+    }
+    w.PlanPending();
+    w.sinceStep += dt;
+    while (w.sinceStep >= w.stepInterval) {
+        w.Step(w.stepInterval);
+        w.sinceStep -= w.stepInterval;
+    }
+}
+
+void NavWorld::SetStepInterval(float seconds)
+{
+    Impl& w = *impl;
+    const float interval =
+        std::isfinite(seconds) && seconds > 0 ? std::clamp(seconds, 1.0f / 240, kMaxStep) : 0.0f;
+    if (interval == w.stepInterval)
+        return;
+    // Agents continue from where they are shown.
+    for (Impl::Agent& a : w.agents) {
+        if (a.used)
+            w.Settle(a);
+    }
+    w.stepInterval = interval;
+    w.sinceStep = 0;
+}
+
+float NavWorld::StepInterval() const
+{
+    return impl->stepInterval;
 }
 
 // ---- queries -----------------------------------------------------------------------------------
@@ -1016,11 +1128,11 @@ std::optional<NavPath> NavWorld::FindPath(Vec3 from, Vec3 to) const
     Vec3 start, end;
     if (!w.Snap(from, 5.0f, startRef, start) || !w.Snap(to, 5.0f, endRef, end))
         return std::nullopt;
-    std::vector<dtPolyRef> polys(kMaxPathPolys);
+    std::vector<dtPolyRef> polys(kMaxQueryPathPolys);
     int n = 0;
-    if (dtStatusFailed(w.query->findPath(startRef, endRef, &start.x, &end.x, &w.filter, polys.data(), &n,
-                                         kMaxPathPolys)) ||
-        n <= 0)
+    const dtStatus status = w.query->findPath(startRef, endRef, &start.x, &end.x, &w.filter, polys.data(), &n,
+                                              kMaxQueryPathPolys);
+    if (dtStatusFailed(status) || n <= 0)
         return std::nullopt;
     NavPath path;
     if (polys[static_cast<std::size_t>(n - 1)] != endRef) {
@@ -1030,10 +1142,10 @@ std::optional<NavPath> NavWorld::FindPath(Vec3 from, Vec3 to) const
                                                         closest, nullptr)))
             end = ToVec(closest);
     }
-    std::vector<float> points(kMaxStraightPath * 3);
+    std::vector<float> points(static_cast<std::size_t>(kMaxQueryPathPolys) * 3);
     int count = 0;
     if (dtStatusFailed(w.query->findStraightPath(&start.x, &end.x, polys.data(), n, points.data(), nullptr,
-                                                 nullptr, &count, kMaxStraightPath)) ||
+                                                 nullptr, &count, kMaxQueryPathPolys)) ||
         count <= 0)
         return std::nullopt;
     for (int i = 0; i < count; ++i) {
@@ -1103,22 +1215,16 @@ void NavWorld::DrawDebug(const NavLineSink& sink) const
     }
     const Vec4 walking(1.0f, 0.85f, 0.1f, 1.0f);
     const Vec4 partial(1.0f, 0.35f, 0.1f, 1.0f);
-    std::vector<float> points(kMaxStraightPath * 3);
     for (const auto& a : w.agents) {
         if (!a.used || a.crowdIndex < 0 || !a.hasGoal)
             continue;
         const dtCrowdAgent* ag = w.crowd->getAgent(a.crowdIndex);
         if (ag->targetState != DT_CROWDAGENT_TARGET_VALID)
             continue;
-        int count = 0;
-        if (dtStatusFailed(w.query->findStraightPath(
-                ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(), ag->corridor.getPathCount(),
-                points.data(), nullptr, nullptr, &count, kMaxStraightPath)))
-            continue;
+        a.route.Corners(*ag, *w.query, w.cornerScratch);
         const Vec4 colour = a.unreachable ? partial : walking;
-        for (int i = 1; i < count; ++i)
-            sink(ToVec(&points[static_cast<std::size_t>(i - 1) * 3]) + lift,
-                 ToVec(&points[static_cast<std::size_t>(i) * 3]) + lift, colour);
+        for (std::size_t i = 1; i < w.cornerScratch.size(); ++i)
+            sink(w.cornerScratch[i - 1] + lift, w.cornerScratch[i] + lift, colour);
     }
 }
 

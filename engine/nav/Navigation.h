@@ -240,9 +240,17 @@ public:
     /// First the pending paths are computed, then the crowd steers, avoids and moves.
     void Update(float dt);
 
+    /// How often the crowd steps, in seconds of game time. 0 (the default) steps it on every Update.
+    /// A fixed interval (1/240 to 0.1 s, e.g. 1/30) steps it at that rate whatever the frame rate, and
+    /// between steps each agent's position runs on at its velocity: a big crowd then costs a fraction
+    /// per frame and still moves smoothly. Paths are computed on every Update either way.
+    void SetStepInterval(float seconds);
+    float StepInterval() const;
+
     /// The nearest point on the mesh within `maxDistance` metres (0..1000) of `position`.
     std::optional<Vec3> SamplePosition(Vec3 position, float maxDistance) const;
-    /// The path an agent would take from `from` to `to` (both snapped onto the mesh within 5 m).
+    /// The path an agent would take from `from` to `to` (both snapped onto the mesh within 5 m), up
+    /// to 4096 polygons long.
     std::optional<NavPath> FindPath(Vec3 from, Vec3 to) const;
     /// Walks a straight segment from `from` (snapped onto the mesh) toward `to` along the surface.
     NavRayHit Raycast(Vec3 from, Vec3 to) const;

@@ -22,9 +22,12 @@ std::size_t Align4(std::size_t n)
     return (n + 3) & ~std::size_t{3};
 }
 
+// The walled floor, widened so that it spans two tiles joined along a border.
 std::vector<std::uint8_t> BuiltMesh()
 {
-    const NavBuildResult r = NavMeshBuilder().Build(navtest::WalledFloor());
+    NavGeometry level = navtest::WalledFloor();
+    level.AddBox({-20, -0.25f, 0}, {20, 0.5f, 20});
+    const NavBuildResult r = NavMeshBuilder().Build(level);
     EXPECT_TRUE(r.Ok()) << r.error;
     return r.mesh;
 }
@@ -142,9 +145,16 @@ TEST(NavMeshBlob, EveryKindOfBrokenTileIsRefused)
          }},
         {"corners out of order", "not convex",
          [](auto& m, const TileParts& t) {
-             dtPoly p = t.Poly(m, 0);
-             std::swap(p.verts[0], p.verts[1]);
-             t.SetPoly(m, 0, p);
+             // Two corners of a polygon with four or more swapped: it crosses itself.
+             for (int i = 0; i < t.header.polyCount; ++i) {
+                 dtPoly p = t.Poly(m, i);
+                 if (p.vertCount >= 4) {
+                     std::swap(p.verts[0], p.verts[1]);
+                     t.SetPoly(m, i, p);
+                     return;
+                 }
+             }
+             FAIL() << "no polygon with four corners";
          }},
         {"vertex not finite", "not finite",
          [](auto& m, const TileParts& t) {

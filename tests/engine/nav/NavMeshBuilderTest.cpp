@@ -17,11 +17,11 @@ namespace {
 
 using navtest::LogCapture;
 
-// A level of several tiles: a 60 x 40 m floor with a few walls and a raised block.
+// A level of several tiles: a 100 x 80 m floor with a few walls and a raised block.
 NavGeometry Yard()
 {
     NavGeometry g;
-    g.AddBox({0, -0.25f, 0}, {60, 0.5f, 40});
+    g.AddBox({0, -0.25f, 0}, {100, 0.5f, 80});
     g.AddBox({-10, 1.5f, 0}, {0.4f, 3, 30});
     g.AddBox({10, 1.5f, 5}, {0.4f, 3, 30});
     g.AddBox({20, 0.15f, -10}, {6, 0.3f, 6});
@@ -101,10 +101,10 @@ TEST(NavMeshBuilder, TilesJoinSoPathsCrossThem)
     NavWorld world;
     navtest::Load(world, Yard());
     // From the west end to the east end, past both walls, across many tiles.
-    auto path = world.FindPath({-28, 0, -18}, {28, 0, 18});
+    auto path = world.FindPath({-45, 0, -35}, {45, 0, 35});
     ASSERT_TRUE(path);
     EXPECT_FALSE(path->partial);
-    EXPECT_LT(Distance(path->corners.back(), {28, 0, 18}), 0.05f);
+    EXPECT_LT(Distance(path->corners.back(), {45, 0, 35}), 0.05f);
 }
 
 TEST(NavMeshBuilder, LevelWithNothingToWalkOnGivesAnEmptyMesh)

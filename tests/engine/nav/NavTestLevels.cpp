@@ -32,6 +32,45 @@ NavGeometry FloorWithPlatform(float height)
     return g;
 }
 
+NavGeometry Rooms(int nx, int nz, float size, bool serpentine)
+{
+    constexpr float kWall = 0.3f, kHeight = 3.0f, kDoor = 1.6f;
+    NavGeometry g;
+    g.AddBox({nx * size * 0.5f, -0.25f, nz * size * 0.5f}, {nx * size, 0.5f, nz * size});
+    // One wall segment between two rooms, along x (constant z) or along z (constant x).
+    auto wall = [&](bool alongX, float fixed, float from, float to, bool door) {
+        auto piece = [&](float a, float b) {
+            if (b - a < 0.01f)
+                return;
+            const float m = (a + b) * 0.5f;
+            if (alongX)
+                g.AddBox({m, kHeight * 0.5f, fixed}, {b - a, kHeight, kWall});
+            else
+                g.AddBox({fixed, kHeight * 0.5f, m}, {kWall, kHeight, b - a});
+        };
+        const float mid = (from + to) * 0.5f;
+        if (door) {
+            piece(from, mid - kDoor * 0.5f);
+            piece(mid + kDoor * 0.5f, to);
+        } else {
+            piece(from, to);
+        }
+    };
+    for (int z = 0; z <= nz; ++z) {
+        for (int x = 0; x < nx; ++x) {
+            const bool inner = z > 0 && z < nz;
+            // Between row z-1 and row z: in a serpentine only at the end the row z-1 finished at.
+            const int end = (z - 1) % 2 == 0 ? nx - 1 : 0;
+            wall(true, z * size, x * size, (x + 1) * size, inner && (!serpentine || x == end));
+        }
+    }
+    for (int x = 0; x <= nx; ++x) {
+        for (int z = 0; z < nz; ++z)
+            wall(false, x * size, z * size, (z + 1) * size, x > 0 && x < nx);
+    }
+    return g;
+}
+
 void Load(NavWorld& world, const NavGeometry& geometry, const NavBuildSettings& settings)
 {
     NavMeshBuilder builder(settings);

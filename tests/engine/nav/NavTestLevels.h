@@ -24,6 +24,12 @@ NavGeometry FloorAndIsland();
 /// (centre (5, height, 5)).
 NavGeometry FloorWithPlatform(float height);
 
+/// `nx` x `nz` square rooms of `size` metres (x from 0, z from 0) with 3 m walls and 1.6 m doorways.
+/// Serpentine: every room of a row opens to the next, and each row to the next one only at
+/// alternate ends, so the way from the first room to the last passes through every room.
+/// Otherwise every wall between two rooms has a doorway.
+NavGeometry Rooms(int nx, int nz, float size, bool serpentine);
+
 /// Builds `geometry` and loads it into `world`; fails the test on error.
 void Load(NavWorld& world, const NavGeometry& geometry, const NavBuildSettings& settings = {});
 

@@ -371,6 +371,70 @@ TEST(NavWorld, FacingTurnsTowardWhereTheAgentWalksAtTheTurningSpeed)
     EXPECT_NEAR(world.Yaw(imp), 270.0f, 2.0f);
 }
 
+TEST(NavWorld, FixedStepIntervalMovesAgentsSmoothlyAndKeepsTheRules)
+{
+    NavWorld world;
+    navtest::Load(world, navtest::WalledFloor());
+    world.SetStepInterval(1.0f / 30);
+    EXPECT_NEAR(world.StepInterval(), 1.0f / 30, 1e-6f);
+    const NavAgentId imp = world.AddAgent("Imp", {-5, 0, -5});
+    ASSERT_TRUE(world.SetDestination(imp, {-5, 0, 5}));
+    world.Update(kFrame);
+    EXPECT_FALSE(world.PathPending(imp)) << "paths are computed on every update, step or not";
+
+    // Between crowd steps the agent still moves on every frame, by about its speed.
+    Step(world, 60);
+    Vec3 before = world.Position(imp);
+    for (int i = 0; i < 30; ++i) {
+        world.Update(kFrame);
+        const float moved = Distance(world.Position(imp), before);
+        EXPECT_GT(moved, 0.01f) << "frame " << i;
+        EXPECT_LT(moved, 3.5f * kFrame * 1.5f) << "frame " << i;
+        before = world.Position(imp);
+    }
+
+    // Stopping holds it where it was shown, at once.
+    world.Update(kFrame);
+    const Vec3 shown = world.Position(imp);
+    world.SetStopped(imp, true);
+    EXPECT_LT(Distance(world.Position(imp), shown), 1e-3f);
+    Step(world, 30);
+    EXPECT_LT(Distance(world.Position(imp), shown), 1e-3f);
+    world.SetStopped(imp, false);
+
+    RunUntilSettled(world, imp, 20);
+    EXPECT_LT(Distance(world.Position(imp), {-5, 0, 5}), 0.05f);
+}
+
+TEST(NavWorld, LongPathThroughManyRoomsIsWalkedToItsEnd)
+{
+    // 192 rooms in a serpentine: the way to the last room is far longer than one planned path holds.
+    NavWorld world;
+    navtest::Load(world, navtest::Rooms(12, 16, 6, true));
+    NavAgentSettings fast;
+    fast.speed = 12;
+    fast.acceleration = 40;
+    const NavAgentId imp = world.AddAgent("Imp", {3, 0, 3}, fast);
+    const Vec3 goal{3, 0, 93}; // room (0, 15): the end of the serpentine
+    ASSERT_TRUE(world.SetDestination(imp, goal));
+    world.Update(kFrame);
+    EXPECT_GT(world.RemainingDistance(imp), 40.0f);
+
+    auto path = world.FindPath({3, 0, 3}, goal);
+    ASSERT_TRUE(path);
+    EXPECT_FALSE(path->partial);
+    EXPECT_GT(path->length, 1000.0f) << "the way winds through every room";
+
+    float bestZ = 0;
+    int frames = 0;
+    for (; frames < 60 * 150 && Distance(world.Position(imp), goal) > 0.05f; ++frames) {
+        world.Update(kFrame);
+        bestZ = std::max(bestZ, world.Position(imp).z);
+    }
+    EXPECT_LT(Distance(world.Position(imp), goal), 0.05f) << "got as far as z = " << bestZ;
+    EXPECT_GT(frames, static_cast<int>(path->length / fast.speed * 60 * 0.9f)) << "it walked the whole way";
+}
+
 TEST(NavWorld, GrowingTheCrowdKeepsEveryAgentsPath)
 {
     NavWorld world;

@@ -1,0 +1,66 @@
+#pragma once
+/// The whole planned path of one agent, of which its crowd corridor holds only the first few
+/// polygons.
+///
+/// The crowd looks for the next corners along the corridor on every step, and that search runs
+/// to the end of the corridor when the way ahead is straight: with whole paths across a level it
+/// is the crowd's largest cost. So the crowd gets a window of the route, aimed at the point where
+/// the straight path leaves the window, and the window moves on as the agent walks. The route
+/// stays the truth; the window is rebuilt from it whenever it runs short or the route's end moves.
+
+#include "engine/core/Math.h"
+#include "engine/nav/SurfaceWalk.h"
+
+#include <DetourCrowd.h>
+
+#include <vector>
+
+namespace fs {
+
+class RouteWindow
+{
+public:
+    static constexpr int kMaxPolys = 256; ///< longest route; a longer path is planned in parts
+    static constexpr int kWindow = 8;     ///< polygons handed to the crowd
+    static constexpr int kLow = 4;        ///< this few left in the corridor: move the window on
+    static constexpr float kLead = 3.0f;  ///< metres: move it on before the agent nears the window's end
+
+    /// A fresh route from the agent's polygon (polys[0]) to `end`.
+    void Set(const dtPolyRef* polys, int count, Vec3 end);
+    void Clear();
+
+    bool Empty() const { return route.empty(); }
+    dtPolyRef LastPoly() const { return route.empty() ? 0 : route.back(); }
+    Vec3 End() const { return end; }
+    /// True when the crowd's corridor reaches the end of the route (no window end ahead).
+    bool CoversEnd() const { return !route.empty() && windowEnd == static_cast<int>(route.size()) - 1; }
+
+    /// Gives `agent`'s corridor the window that starts where it stands (keeping any shortcut the
+    /// crowd took at the front). False when the corridor has left the route: plan again.
+    bool Apply(dtCrowdAgent& agent, const dtNavMeshQuery& query);
+
+    /// True when the window should move on before the next crowd step.
+    bool NeedsMove(const dtCrowdAgent& agent) const;
+
+    /// Follows a goal that moved: extends the route's end along the surface to `goal`. False when
+    /// the surface walk does not get there (plan again); `applyNeeded` tells whether the window has
+    /// to be rebuilt because the change reaches into it.
+    bool StretchEnd(Vec3 goal, SurfaceWalk& walk, const dtNavMeshQuery& query, const dtQueryFilter& filter,
+                    float climb, bool& applyNeeded);
+
+    /// The corners from the agent to the end of the route (at most kMaxPolys + kWindow), start first.
+    void Corners(const dtCrowdAgent& agent, const dtNavMeshQuery& query, std::vector<Vec3>& out) const;
+
+private:
+    /// The corridor's polygons followed by the route beyond the window.
+    int WholePath(const dtCrowdAgent& agent, dtPolyRef* out, int max) const;
+    Vec3 WindowTarget(const dtCrowdAgent& agent, const dtNavMeshQuery& query, const dtPolyRef* polys,
+                      int count) const;
+
+    std::vector<dtPolyRef> route;
+    Vec3 end{};
+    int cursor = 0;     // route index near the agent's polygon
+    int windowEnd = -1; // route index of the corridor's last polygon
+};
+
+} // namespace fs
