@@ -14,6 +14,7 @@ constexpr char kMagic[4] = {'F', 'S', 'N', 'M'};
 constexpr std::size_t kHeaderSize = 4 + 4 + 4 + 5 * 4;
 // Far beyond anything a level makes; keeps the size arithmetic below far from overflow.
 constexpr int kMaxCount = 1 << 22;
+constexpr int kMaxTileCoordinate = 1 << 20;
 
 std::size_t Align4(std::size_t n)
 {
@@ -163,6 +164,10 @@ std::optional<NavMeshBlob::Contents> NavMeshBlob::Read(const std::uint8_t* bytes
             return fail("navigation mesh tile " + std::to_string(i) + ": " + why);
         dtMeshHeader h;
         std::memcpy(&h, bytes + at, sizeof h);
+        // Detour steps to neighbouring tiles by x +- 1: keep far from the ends of int.
+        if (h.x < -kMaxTileCoordinate || h.x > kMaxTileCoordinate || h.y < -kMaxTileCoordinate ||
+            h.y > kMaxTileCoordinate)
+            return fail("navigation mesh tile " + std::to_string(i) + " lies off the tile grid");
         if (h.layer != 0 || !seen.emplace(h.x, h.y).second)
             return fail("navigation mesh tile " + std::to_string(i) + " overlaps another tile");
         c.tiles.push_back(Tile{bytes + at, tileSize, polys});

@@ -26,6 +26,8 @@ constexpr std::uint64_t kBuilderVersion = 1;
 // Cells per tile side (25.6 m at the default cell size): small enough to spread over threads
 // and keep each Recast pass in cache, large enough that few paths cross tile borders.
 constexpr int kTileCells = 128;
+// Triangle-in-tile entries at most (4 bytes each).
+constexpr std::uint64_t kMaxTileTriangleEntries = std::uint64_t{64} << 20;
 // Detour packs tile and polygon numbers into 22 bits of a 32-bit polygon reference.
 constexpr int kReferenceBits = 22;
 
@@ -201,6 +203,17 @@ NavBuildResult NavMeshBuilder::Build(const NavGeometry& geometry) const
         y0 = std::clamp(static_cast<int>(std::floor(minZ / tileWorld)), 0, tilesY - 1);
         y1 = std::clamp(static_cast<int>(std::floor(maxZ / tileWorld)), 0, tilesY - 1);
     };
+    // Huge triangles land in many tiles; keep the lists (and the time to fill them) within reason.
+    std::uint64_t entries = 0;
+    for (std::size_t t = 0; t < triCount; ++t) {
+        int x0, x1, y0, y1;
+        tileRange(t, x0, x1, y0, y1);
+        entries += static_cast<std::uint64_t>(x1 - x0 + 1) * static_cast<std::uint64_t>(y1 - y0 + 1);
+    }
+    if (entries > kMaxTileTriangleEntries)
+        return Failure("nav: the level's triangles cover " + std::to_string(entries) +
+                           " tile slots, more than " + std::to_string(kMaxTileTriangleEntries),
+                       start);
     for (std::size_t t = 0; t < triCount; ++t) {
         int x0, x1, y0, y1;
         tileRange(t, x0, x1, y0, y1);

@@ -9,7 +9,12 @@
 ///    arrival, and the facing each agent turns toward where it walks.
 ///
 /// Everything here is in world units (metres, seconds, degrees), in the world's frame (x right,
-/// y up, z forward). Positions of agents are their feet, on the mesh.
+/// y up, z forward). Positions of agents are their feet, on the mesh. The mesh follows the floor
+/// within a millimetre where floors lie at a multiple of the cell height (box levels usually do)
+/// and at most one cell height above it elsewhere.
+///
+/// Threads: a NavWorld belongs to one thread. A NavMeshBuilder may build on a loading thread; it
+/// uses worker threads of its own and logs only from the thread that called it.
 ///
 /// Nothing in this module throws or aborts on bad input: outside data (geometry, cache files,
 /// serialised meshes) is refused with an error string, bad calls at run time (no mesh loaded, NaNs,
@@ -167,7 +172,11 @@ using NavLineSink = std::function<void(Vec3 from, Vec3 to, Vec4 rgba)>;
 /// Paths: SetDestination remembers the goal and marks the path pending; the next Update computes
 /// the path before it moves anyone, so PathPending is true from SetDestination until the next Update
 /// and false after it. A goal that moves only a little (a chased player) is followed by stretching
-/// the known path, which keeps it known: no new computation and no pending flag.
+/// the known path, which keeps it known: no new computation and no pending flag. Stretched paths
+/// are planned afresh in the background, one agent per step, once their goal has moved 2 m.
+///
+/// Cost: about 2.3 us per agent per frame with 100 agents chasing one target across a level, and
+/// 3.4 us with 1000 packed behind it; SetStepInterval(1.0f / 30) halves that (see bench/nav).
 class NavWorld
 {
 public:

@@ -125,6 +125,12 @@ TEST(NavMeshBlob, EveryKindOfBrokenTileIsRefused)
              h.detailTriCount = -4;
              t.SetHeader(m, h);
          }},
+        {"tile far off the grid", "off the tile grid",
+         [](auto& m, const TileParts& t) {
+             dtMeshHeader h = t.header;
+             h.x = 0x7fffffff;
+             t.SetHeader(m, h);
+         }},
         {"off-mesh links", "off-mesh",
          [](auto& m, const TileParts& t) {
              dtMeshHeader h = t.header;
