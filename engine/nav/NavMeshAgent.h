@@ -1,0 +1,101 @@
+#pragma once
+/// Navigation as engine components: an agent that walks its object along the level's navigation
+/// mesh, a marker for moving obstacles that should block the mesh, and the service that builds the
+/// mesh when a scene loads and moves the agents each frame.
+
+#include "engine/core/Component.h"
+#include "engine/core/Subsystem.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace fs {
+
+class NavWorld;
+class NavService;
+
+/// Walks its object along the navigation mesh. Switched off (disabled) it stays where it is and
+/// stops at once; switched on again it is snapped to the mesh and waits for a destination.
+class NavMeshAgent : public Component
+{
+public:
+    float speed = 3.5f;          ///< top speed, m/s
+    float acceleration = 8.0f;   ///< m/s²
+    float angularSpeed = 120.0f; ///< degrees per second the facing turns
+    float radius = 0.5f;         ///< metres other agents keep off
+    float height = 2.0f;         ///< metres
+    float stoppingDistance = 0;  ///< metres before the destination where it stops
+    /// Turn the object toward where it walks.
+    bool updateRotation = true;
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    /// Starts a path computation toward `target` (world position); PathPending() is true until the
+    /// path is known (the next frame). Off the mesh or out of reach, the agent heads for the nearest
+    /// reachable point. False when the agent is off or not on a mesh.
+    bool SetDestination(Vec3 target);
+    /// The goal as it stands (the nearest reachable point once a request proved out of reach).
+    Vec3 Destination() const;
+    bool PathPending() const;
+    /// Metres along the current path to its end; 0 when there is none.
+    float RemainingDistance() const;
+    /// The stop flag: holds the agent in place; clearing it resumes the same path.
+    void SetStopped(bool stopped);
+    bool IsStopped() const;
+    /// Teleports to `position`, snapped to the mesh.
+    bool Warp(Vec3 position);
+    Vec3 Velocity() const;
+    bool HasPath() const;
+
+    static void Describe(TypeInfo<NavMeshAgent>& t);
+
+private:
+    friend class NavService;
+    NavService* Service() const;
+    void PushSettings();
+    std::uint32_t agent_ = 0;
+    std::uint32_t syncedVersion_ = 0;
+    bool stoppedBeforeMesh_ = false;
+};
+
+/// Marks a moving object (a door) whose Brush or box should block the navigation mesh.
+class NavMeshObstacle : public Component
+{
+public:
+    static void Describe(TypeInfo<NavMeshObstacle>& t);
+};
+
+class NavService : public Subsystem
+{
+public:
+    explicit NavService(Engine& engine);
+    ~NavService() override;
+
+    /// Builds (or loads from the cache in the data folder) the mesh of the level's static geometry.
+    void OnSceneBuilt(Scene& scene) override;
+    void OnSceneUnloading(Scene& scene) override;
+    /// Moves every agent and puts their objects where they walk.
+    void AfterUpdates(float deltaTime) override;
+
+    NavWorld& World() { return *world_; }
+    bool HasMesh() const;
+    /// What the last build did: built or read from the cache, and how long it took.
+    double LastBuildMilliseconds() const { return lastBuildMs_; }
+    bool LastBuildFromCache() const { return lastFromCache_; }
+
+private:
+    friend class NavMeshAgent;
+    Engine& engine_;
+    std::unique_ptr<NavWorld> world_;
+    std::vector<NavMeshAgent*> agents_;
+    double lastBuildMs_ = 0;
+    bool lastFromCache_ = false;
+};
+
+void RegisterNavTypes();
+
+} // namespace fs
