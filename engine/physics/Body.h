@@ -27,6 +27,7 @@ struct Body
     bool alive = false;
     std::uint64_t serial = 0; ///< creation order, never reused
     std::uint64_t userData = 0;
+    std::uint64_t group = 0; ///< bodies of one non-zero group never touch
 
     ShapeType type = ShapeType::Box;
     Vec3 centre{0, 0, 0};

@@ -11,6 +11,8 @@ bool BulletScene::PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0,
     int layerB = b->getUserIndex2();
     if (!((layerRows[layerA] >> layerB) & 1u))
         return false;
+    if (a->getUserPointer() && a->getUserPointer() == b->getUserPointer())
+        return false; // one group: the colliders of one object never touch each other
     int flagsA = a->getUserIndex3();
     int flagsB = b->getUserIndex3();
     // Rigid bodies meet everything; triggers meet whatever moves; two bodies that are both

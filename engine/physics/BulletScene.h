@@ -10,7 +10,7 @@
 namespace fs::physics {
 
 /// Flags kept in btCollisionObject user index 3 for the pair filter (user index 2 is the layer,
-/// user index 1 the body slot).
+/// user index 1 the body slot, and the user pointer holds the body's group as a number).
 enum BodyFlags : int
 {
     kFlagTrigger = 1,

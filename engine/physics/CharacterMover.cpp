@@ -117,12 +117,13 @@ template <class Visit> void CharacterMover::ForEachObstacle(const Aabb& box, Vis
     Vec3 half = (box.max - box.min) * 0.5f;
     w.tree.QuerySweptBox(centre, Vec3(0), half, [&](std::uint32_t i, float) {
         const StaticTree::Item& item = items[i];
-        if (item.active && !item.trigger && (item.layerBit & collideMask) && item.body != self)
+        if (item.active && !item.trigger && (item.layerBit & collideMask) && item.body != self &&
+            !SameGroup(item.body))
             visit(item.body);
     });
     w.moving.QueryBox(box, [&](std::uint32_t slot) {
         const Body& b = w.bodies[slot];
-        if (slot != self && !b.trigger && ((collideMask >> b.layer) & 1u))
+        if (slot != self && !b.trigger && ((collideMask >> b.layer) & 1u) && !SameGroup(slot))
             visit(slot);
     });
 }
@@ -146,12 +147,13 @@ CharacterMover::Hit CharacterMover::Sweep(Vec3 from, Vec3 delta)
     std::span<const StaticTree::Item> items = w.tree.Items();
     w.tree.QuerySweptBox(from, delta, extents, [&](std::uint32_t i, float entry) {
         const StaticTree::Item& item = items[i];
-        if (item.active && !item.trigger && (item.layerBit & collideMask) && item.body != self)
+        if (item.active && !item.trigger && (item.layerBit & collideMask) && item.body != self &&
+            !SameGroup(item.body))
             candidates.emplace_back(entry, item.body);
     });
     w.moving.QuerySweep(ray, length, extents, [&](std::uint32_t slot) {
         const Body& b = w.bodies[slot];
-        if (slot == self || b.trigger || !((collideMask >> b.layer) & 1u))
+        if (slot == self || b.trigger || !((collideMask >> b.layer) & 1u) || SameGroup(slot))
             return;
         Aabb box = ShapeBounds(w.Place(b));
         float entry = RayBoxEntry(ray, box.min - extents, box.max + extents, length);

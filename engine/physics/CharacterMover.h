@@ -48,6 +48,11 @@ private:
     void Land(const Hit& hit);
     template <class Visit> void ForEachObstacle(const Aabb& box, Visit&& visit);
     void PlaceSelf(Vec3 centre);
+    /// Whether the body belongs to the mover's own group (passed through).
+    bool SameGroup(std::uint32_t slot) const
+    {
+        return body->group != 0 && w.bodies[slot].group == body->group;
+    }
 
     WorldState& w;
     std::uint32_t self = 0;

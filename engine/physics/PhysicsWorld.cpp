@@ -123,6 +123,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc)
     b.trigger = desc.isTrigger;
     b.enabled = desc.enabled;
     b.userData = desc.userData;
+    b.group = desc.group;
     b.position = desc.position;
     b.rotation = *rotation;
     b.layer = desc.layer;
@@ -219,6 +220,8 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc)
             o->setFlags(o->getFlags() | BT_DISABLE_WORLD_GRAVITY);
             o->setGravity(btVector3(0, 0, 0));
         }
+        if (desc.freezeRotation)
+            o->setAngularFactor(0);
         stored.dynamicIndex = std::uint32_t(w.dynamicSlots.size());
         w.dynamicSlots.push_back(slot);
     }
@@ -386,20 +389,51 @@ BodyPose PhysicsWorld::GetTransform(BodyId id) const
 
 void PhysicsWorld::SetBoxShape(BodyId id, Vec3 centre, Vec3 size)
 {
+    const Body* b = state->Find(id);
+    if (b && b->type != ShapeType::Box) {
+        state->warnings.Report(Warning::WrongKind, "SetBoxShape on a body that is not a box");
+        return;
+    }
+    ShapeDesc shape;
+    shape.type = ShapeType::Box;
+    shape.centre = centre;
+    shape.size = size;
+    SetShape(id, shape);
+}
+
+void PhysicsWorld::SetShape(BodyId id, const ShapeDesc& shape)
+{
     WorldState& w = *state;
-    Body* b = w.Get(id, "SetBoxShape");
+    Body* b = w.Get(id, "SetShape");
     if (!b)
         return;
-    if (b->type != ShapeType::Box) {
-        w.warnings.Report(Warning::WrongKind, "SetBoxShape on a body that is not a box");
+    if (b->type != shape.type || b->type == ShapeType::TriangleMesh) {
+        w.warnings.Report(Warning::WrongKind, "SetShape may change the size of a box, sphere or capsule, "
+                                              "never its kind");
         return;
     }
-    if (!Finite(size) || !WithinWorld(centre)) {
-        w.warnings.Report(Warning::BadShape, "SetBoxShape with a non-finite size or centre");
+    if (!WithinWorld(shape.centre)) {
+        w.warnings.Report(Warning::BadShape, "SetShape with a non-finite or far-out centre");
         return;
     }
-    if (!ClampSize(size))
-        w.warnings.Report(Warning::BadShape, "a box size was outside 0.001..100000 m and was clamped");
+    Vec3 size = shape.size;
+    float radius = shape.radius;
+    float height = shape.height;
+    if (b->type == ShapeType::Box) {
+        if (!Finite(size)) {
+            w.warnings.Report(Warning::BadShape, "SetShape with a non-finite box size");
+            return;
+        }
+        if (!ClampSize(size))
+            w.warnings.Report(Warning::BadShape, "a box size was outside 0.001..100000 m and was clamped");
+    } else {
+        if (!Finite(radius) || (b->type == ShapeType::Capsule && !Finite(height))) {
+            w.warnings.Report(Warning::BadShape, "SetShape with a non-finite radius or height");
+            return;
+        }
+        if (!ClampSize(radius))
+            w.warnings.Report(Warning::BadShape, "a radius was outside 0.001..100000 m and was clamped");
+    }
 
     std::uint32_t slot = id.index;
     BodyPose pose = GetTransform(id);
@@ -408,18 +442,33 @@ void PhysicsWorld::SetBoxShape(BodyId id, Vec3 centre, Vec3 size)
         w.Withdraw(slot);
     b->position = pose.position;
     b->rotation = pose.rotation;
-    b->centre = centre;
-    b->half = size * 0.5f;
-    auto shape = w.MakeBox(*b);
+    b->centre = shape.centre;
+    std::unique_ptr<btCollisionShape> made;
+    switch (b->type) {
+    case ShapeType::Box:
+        b->half = size * 0.5f;
+        made = w.MakeBox(*b);
+        break;
+    case ShapeType::Sphere:
+        b->radius = radius;
+        made = std::make_unique<btSphereShape>(radius);
+        break;
+    default:
+        b->radius = radius;
+        b->halfSegment = std::clamp(height, 2 * radius, kMaxSize) * 0.5f - radius;
+        made = std::make_unique<btCapsuleShape>(radius, 2 * b->halfSegment);
+        break;
+    }
     btRigidBody* o = b->object.get();
-    o->setCollisionShape(shape.get());
-    b->shape = std::move(shape);
+    o->setCollisionShape(made.get());
+    b->shape = std::move(made);
     if (b->motion == MotionType::Dynamic) {
         btVector3 inertia;
         b->shape->calculateLocalInertia(b->mass, inertia);
         o->setMassProps(b->mass, inertia);
         o->updateInertiaTensor();
-        b->sweepRadius = std::min(b->half.x, std::min(b->half.y, b->half.z));
+        b->sweepRadius =
+            b->type == ShapeType::Box ? std::min(b->half.x, std::min(b->half.y, b->half.z)) : b->radius;
     }
     btTransform t = w.BulletPose(*b);
     o->setWorldTransform(t);
@@ -706,8 +755,11 @@ void CollectTouch(WorldState& w, const btPersistentManifold& m)
     t.normal = firstIs0 ? normal : -normal;
     for (int i = 0; i < count; ++i) {
         const btManifoldPoint& p = m.getContactPoint(order[i]);
-        t.points[i].point = (FromBt(p.getPositionWorldOnA()) + FromBt(p.getPositionWorldOnB())) * 0.5f;
+        Vec3 on0 = FromBt(p.getPositionWorldOnA()), on1 = FromBt(p.getPositionWorldOnB());
+        t.points[i].point = (on0 + on1) * 0.5f;
         t.points[i].separation = p.getDistance();
+        t.points[i].onA = firstIs0 ? on0 : on1;
+        t.points[i].onB = firstIs0 ? on1 : on0;
     }
     t.pointCount = count;
     w.contacts.Observe(t);

@@ -14,6 +14,7 @@
 /// contact events back to their owners through `userData`.
 
 #include "engine/core/Color.h"
+#include "engine/core/DebugDraw.h"
 #include "engine/core/Math.h"
 
 #include <array>
@@ -91,6 +92,10 @@ struct BodyDesc
     bool enabled = true;
     int layer = 0; ///< 0..31
     std::uint64_t userData = 0;
+    /// Bodies that share a non-zero group never touch one another: no contacts, no trigger
+    /// events, and a character motor passes through the others of its group (the colliders of
+    /// one object). Queries are not affected.
+    std::uint64_t group = 0;
     Vec3 position{0, 0, 0};
     Quat rotation = Identity();
     // Dynamic bodies only:
@@ -98,8 +103,9 @@ struct BodyDesc
     bool useGravity = true;
     float linearDamping = 0; ///< 0..1 fraction of velocity lost per second
     float angularDamping = 0.05f;
-    float friction = 0.5f; ///< >= 0, for all bodies
-    float restitution = 0; ///< 0..1, for all bodies
+    bool freezeRotation = false; ///< contacts never turn it (SetAngularVelocity still does)
+    float friction = 0.5f;       ///< >= 0, for all bodies
+    float restitution = 0;       ///< 0..1, for all bodies
 };
 
 struct BodyPose
@@ -134,6 +140,8 @@ struct ContactPoint
 {
     Vec3 point{0, 0, 0};  ///< on the contact surface (midway between the two touching surfaces)
     float separation = 0; ///< metres; negative when the bodies overlap
+    Vec3 onA{0, 0, 0};    ///< the deepest point of the contact on a's surface
+    Vec3 onB{0, 0, 0};    ///< and on b's
 };
 
 /// One contact event of the last Step. In trigger events `a` is the trigger volume (with two
@@ -182,13 +190,6 @@ struct CameraPose
 /// (1, 1) the top right, (0.5, 0.5) straight ahead. Returns the unit direction.
 Vec3 ViewportRayDirection(const CameraPose& camera, Vec2 viewport);
 
-struct DebugLine
-{
-    Vec3 from{0, 0, 0};
-    Vec3 to{0, 0, 0};
-    Color color;
-};
-
 class PhysicsWorld
 {
 public:
@@ -227,6 +228,9 @@ public:
 
     /// Reshapes a Box body at run time (centre in body space, full size, metres).
     void SetBoxShape(BodyId id, Vec3 centre, Vec3 size);
+    /// Reshapes a Box, Sphere or Capsule body at run time, keeping its kind of shape (sizes
+    /// clamped as in CreateBody). Its open contacts stay open while it still touches.
+    void SetShape(BodyId id, const ShapeDesc& shape);
 
     /// Dynamic bodies only; metres per second and radians per second, world space.
     Vec3 LinearVelocity(BodyId id) const;
@@ -294,9 +298,9 @@ public:
     /// Keeps the ray casts of the last second of game time for DrawDebug (off by default, as
     /// it costs a little per ray).
     void SetRecordRays(bool record);
-    /// Sends coloured lines for every enabled collider's wireframe (grey static, blue kinematic,
-    /// green dynamic, dark green sleeping, yellow trigger) and the recorded rays (red up to the
-    /// hit, white when they hit nothing).
+    /// Sends coloured lines (DebugLine::until left 0) for every enabled collider's wireframe (grey static,
+    /// blue kinematic, green dynamic, dark green sleeping, yellow trigger) and the recorded rays (red up to
+    /// the hit, white when they hit nothing).
     void DrawDebug(const std::function<void(const DebugLine&)>& sink) const;
 
 private:

@@ -173,6 +173,8 @@ void WorldState::WriteFilterFlags(Body& b)
     o->setUserIndex(int(&b - bodies.data()));
     o->setUserIndex2(b.layer);
     o->setUserIndex3(filter);
+    // The pair filter reads the group from the user pointer (no pointer is ever kept there).
+    o->setUserPointer(reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.group)));
 }
 
 void WorldState::Insert(std::uint32_t slot)
