@@ -32,6 +32,9 @@ struct BuildState
     std::vector<GameObject*> roots;
     std::unordered_map<const GameObject*, int> lines;
     ReadContext ctx;
+    /// Scene files included into this one, kept while it is read; the include chain for cycles.
+    std::vector<std::unique_ptr<JsonDocument>> included;
+    std::vector<std::string> includeChain;
 };
 
 // Templates being read, to refuse a template that includes itself.
@@ -389,6 +392,72 @@ void Prepare(BuildState& st, AssetLibrary& assets, const std::vector<std::string
 
 } // namespace
 
+namespace {
+
+// {"include": "scenes/parts/level1_enemies.json"} among a scene's objects reads that file's objects
+// as roots of this scene, so several people can each keep a part of one level.
+void ReadObjects(BuildState& st, const Json& objects);
+
+void IncludeFile(BuildState& st, const Json& entry)
+{
+    ReadContext& ctx = st.ctx;
+    ReadContext::Step step(ctx, "include");
+    const Json& value = entry["include"];
+    if (!value.is_string()) {
+        ctx.Error("\"include\" is the path of a scene file in quotes");
+        return;
+    }
+    if (entry.size() != 1) {
+        ctx.Error("an include entry has only \"include\"");
+        return;
+    }
+    std::string path = value.get<std::string>();
+    if (std::find(st.includeChain.begin(), st.includeChain.end(), path) != st.includeChain.end() ||
+        st.includeChain.size() > 16) {
+        ctx.Error("\"" + path + "\" includes itself");
+        return;
+    }
+    auto doc = std::make_unique<JsonDocument>();
+    LoadErrors local;
+    if (!st.assets->ReadJson(path, *doc, local)) {
+        for (LoadError& e : local)
+            st.errors->push_back(e);
+        return;
+    }
+    if (!doc->Root().is_object() || !doc->Root().contains("objects") || !doc->Root()["objects"].is_array()) {
+        st.errors->push_back({path, 1, "", "", "an included scene file is {\"objects\": [ ... ]}"});
+        return;
+    }
+    // Read it as its own file: errors name it and its lines.
+    const JsonDocument* savedDoc = st.doc;
+    std::string savedFile = ctx.file, savedPointer = ctx.pointer;
+    st.doc = doc.get();
+    ctx.document = doc.get();
+    ctx.file = path;
+    ctx.pointer = "/objects";
+    st.includeChain.push_back(path);
+    ReadObjects(st, doc->Root()["objects"]);
+    st.includeChain.pop_back();
+    st.doc = savedDoc;
+    ctx.document = savedDoc;
+    ctx.file = savedFile;
+    ctx.pointer = savedPointer;
+    st.included.push_back(std::move(doc));
+}
+
+void ReadObjects(BuildState& st, const Json& objects)
+{
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        ReadContext::Step item(st.ctx, i);
+        if (objects[i].is_object() && objects[i].contains("include"))
+            IncludeFile(st, objects[i]);
+        else
+            ReadObject(st, objects[i], nullptr);
+    }
+}
+
+} // namespace
+
 SceneBuilder::Result SceneBuilder::BuildScene(Scene& scene, AssetLibrary& assets,
                                               const std::vector<std::string>& layers, const JsonDocument& doc,
                                               const std::string& file, LoadErrors& errors)
@@ -418,13 +487,10 @@ SceneBuilder::Result SceneBuilder::BuildScene(Scene& scene, AssetLibrary& assets
             st.ctx.Error("settings are an object { ... }");
         }
     }
-    const Json& objects = root["objects"];
+    st.includeChain.push_back(file);
     {
         ReadContext::Step s(st.ctx, "objects");
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            ReadContext::Step item(st.ctx, i);
-            ReadObject(st, objects[i], nullptr);
-        }
+        ReadObjects(st, root["objects"]);
     }
     ResolveDeferred(st);
     result.roots = st.roots;

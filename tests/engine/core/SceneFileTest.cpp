@@ -323,3 +323,39 @@ TEST_F(SceneFiles, StateDumpListsObjectsComponentsAndClassValues)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SceneFiles, IncludedFilesAddTheirObjectsAndReferToTheWholeScene)
+{
+    content.Write("level.json", R"({"objects": [
+        {"name": "Target", "components": [{"type": "Probe", "label": "target"}]},
+        {"include": "parts/extra.json"}
+    ]})");
+    content.Write(
+        "parts/extra.json",
+        "{\"objects\": [\n"
+        "  {\"name\": \"Pointer\", \"components\": [{\"type\": \"Probe\", \"other\": \"Target\"}]}\n"
+        "]}");
+    Engine& e = MakeEngine();
+    LoadErrors errors;
+    ASSERT_TRUE(e.LoadSceneNow(1, &errors)) << (errors.empty() ? "" : errors[0].ToString());
+    GameObject* pointer = e.GetScene().Find("Pointer");
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_EQ(pointer->GetComponent<Probe>()->other.Get(), e.GetScene().Find("Target"));
+
+    // Problems inside the included file name that file and its line; an include of itself is refused.
+    content.Write("parts/extra.json", "{\"objects\": [\n  {\"name\": \"Pointer\",\n   \"colour\": 1}\n]}");
+    errors.clear();
+    EXPECT_FALSE(e.LoadSceneNow(1, &errors));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].file, "parts/extra.json");
+    EXPECT_EQ(errors[0].line, 3);
+    content.Write("parts/extra.json", R"({"objects": [{"include": "parts/extra.json"}]})");
+    errors.clear();
+    EXPECT_FALSE(e.LoadSceneNow(1, &errors));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].message.find("includes itself"), std::string::npos);
+}
+
+} // namespace
