@@ -5,9 +5,7 @@
 
 namespace fs::render::test {
 
-namespace {
-
-Window* SharedWindow(std::string& error)
+Window* SharedTestWindow(std::string& error)
 {
     static std::unique_ptr<Window> window;
     static bool tried = false;
@@ -25,12 +23,10 @@ Window* SharedWindow(std::string& error)
     return window.get();
 }
 
-} // namespace
-
 void GlTestContext::SetUp()
 {
     std::string error;
-    if (!SharedWindow(error))
+    if (!SharedTestWindow(error))
         GTEST_SKIP() << "no OpenGL context could be made (" << error << ")";
     renderer = Renderer::Create(&error);
     if (!renderer)

@@ -16,8 +16,18 @@ namespace fs::render::test {
 inline constexpr int kWidth = 128;
 inline constexpr int kHeight = 72;
 
+/// The one offscreen window (kWidth x kHeight) of the run, made on first call; null, with
+/// `error` set, when no OpenGL context can be made here.
+Window* SharedTestWindow(std::string& error);
+
 class GlTestContext : public ::testing::Test
 {
+public:
+    /// Where a world point lands for a camera at the origin looking along +z with a vertical
+    /// field of view of 60 degrees: pixel column and row from the top-left. Worked out here by
+    /// hand, not with the renderer's matrices, so it checks them.
+    static std::array<int, 2> ProjectFromOrigin(Vec3 p);
+
 protected:
     void SetUp() override;
     void TearDown() override { renderer.reset(); }
@@ -33,11 +43,6 @@ protected:
 
     /// Renders one frame at kWidth x kHeight and reads it back.
     Image Frame();
-
-    /// Where a world point lands for a camera at the origin looking along +z with a vertical
-    /// field of view of 60 degrees: pixel column and row from the top-left. Worked out here by
-    /// hand, not with the renderer's matrices, so it checks them.
-    static std::array<int, 2> ProjectFromOrigin(Vec3 p);
 
     std::unique_ptr<Renderer> renderer;
 };

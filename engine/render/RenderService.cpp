@@ -1,0 +1,941 @@
+#include "engine/render/RenderService.h"
+
+#include "engine/core/Brush.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/render/LevelGeometry.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/render/TextureCache.h"
+#include "engine/render/UiPass.h"
+#include "engine/ui/UISystem.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+namespace fs {
+
+using render::AppendLevelBoxes;
+using render::BuildBoxMesh;
+using render::LevelBox;
+using render::LightId;
+using render::MaterialId;
+using render::MeshData;
+using render::MeshId;
+using render::MeshInstance;
+using render::MeshInstanceId;
+using render::PointLight;
+using render::QualityLevels;
+using render::Renderer;
+using render::SpriteId;
+using render::TextureCache;
+using render::TextureId;
+
+namespace {
+
+constexpr int kMaxTargetSide = 16384;
+constexpr std::size_t kFrameSamples = 120;
+
+Vec4 ToVec4(Color c)
+{
+    return {c.r, c.g, c.b, c.a};
+}
+
+Vec3 Rgb(Color c)
+{
+    return {c.r, c.g, c.b};
+}
+
+Color Multiply(Color a, Color b)
+{
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+// ---- scene settings ---------------------------------------------------------------------------
+
+bool ReadColour(const Json& settings, const char* key, Vec3& out)
+{
+    const Json& j = settings[key];
+    if (j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() && j[2].is_number()) {
+        Vec3 v(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+        if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) {
+            out = glm::clamp(v, Vec3(0), Vec3(4));
+            return true;
+        }
+    }
+    Log::Warning(std::string("render: scene settings: \"") + key +
+                 "\" must be [red, green, blue] with numbers from 0 to 1; keeping the default");
+    return false;
+}
+
+SceneLook ReadLook(const Json& settings)
+{
+    SceneLook look;
+    if (!settings.is_object())
+        return look;
+    if (settings.contains("ambient"))
+        ReadColour(settings, "ambient", look.ambient);
+    if (settings.contains("background"))
+        ReadColour(settings, "background", look.background);
+    look.fog.colour = look.background;
+    if (settings.contains("fog")) {
+        const Json& fog = settings["fog"];
+        if (!fog.is_object()) {
+            Log::Warning("render: scene settings: \"fog\" must be {\"color\": [r, g, b], \"start\": metres, "
+                         "\"end\": metres}; no fog");
+            return look;
+        }
+        render::Fog f = look.fog;
+        f.enabled = true;
+        bool ok = true;
+        if (fog.contains("color"))
+            ok = ReadColour(fog, "color", f.colour) && ok;
+        for (auto [key, value] : {std::pair{"start", &f.start}, {"end", &f.end}}) {
+            if (!fog.contains(key))
+                continue;
+            if (fog[key].is_number() && std::isfinite(fog[key].get<float>())) {
+                *value = fog[key].get<float>();
+            } else {
+                Log::Warning(std::string("render: scene settings: fog \"") + key +
+                             "\" must be a number of metres");
+                ok = false;
+            }
+        }
+        if (ok && !(f.end > f.start && f.start >= 0)) {
+            Log::Warning(
+                "render: scene settings: fog \"end\" must lie beyond \"start\" (and start at 0 or more); "
+                "no fog");
+            ok = false;
+        }
+        if (ok)
+            look.fog = f;
+    }
+    return look;
+}
+
+// ---- what was sent for each component -----------------------------------------------------------
+
+// The values of a material that reach the renderer.
+struct MaterialValues
+{
+    Color color = Color::White();
+    Color emission = Color::Black();
+    const Texture* emissionMap = nullptr;
+    float alphaCutoff = 0.5f;
+    bool unlit = false;
+    bool cutout = false;
+
+    friend bool operator==(const MaterialValues&, const MaterialValues&) = default;
+};
+
+MaterialValues ValuesOf(const Material* m)
+{
+    MaterialValues v;
+    if (m) {
+        v.color = m->color;
+        v.emission = m->emissionColor;
+        v.emissionMap = m->emissionMap.get();
+        v.alphaCutoff = m->alphaCutoff;
+        v.unlit = m->shader == "Unlit";
+        v.cutout = m->shader == "Sprite";
+    }
+    return v;
+}
+
+struct SpriteLook
+{
+    // Held so that the pointers compared below cannot be reused by other assets meanwhile.
+    std::shared_ptr<Sprite> sprite;
+    std::shared_ptr<Material> material;
+    std::shared_ptr<Texture> texture;
+    std::shared_ptr<Texture> emissionMap;
+    Vec4 rect{0};
+    Vec2 pivot{0};
+    float pixelsPerUnit = 0;
+    Color color;
+    MaterialValues values;
+    bool lit = true;
+    bool flipX = false;
+};
+
+bool Matches(const SpriteLook& look, const SpriteRenderer& c)
+{
+    if (look.sprite != c.sprite || look.material != c.material || !(look.color == c.color) ||
+        look.lit != c.lit || look.flipX != c.flipX)
+        return false;
+    if (c.sprite && (look.texture != c.sprite->texture || look.rect != c.sprite->rect ||
+                     look.pivot != c.sprite->pivot || look.pixelsPerUnit != c.sprite->pixelsPerUnit))
+        return false;
+    return !c.material || look.values == ValuesOf(c.material.get());
+}
+
+SpriteLook Capture(const SpriteRenderer& c)
+{
+    SpriteLook look;
+    look.sprite = c.sprite;
+    look.material = c.material;
+    if (c.sprite) {
+        look.texture = c.sprite->texture;
+        look.rect = c.sprite->rect;
+        look.pivot = c.sprite->pivot;
+        look.pixelsPerUnit = c.sprite->pixelsPerUnit;
+    }
+    if (c.material)
+        look.emissionMap = c.material->emissionMap;
+    look.values = ValuesOf(c.material.get());
+    look.color = c.color;
+    look.lit = c.lit;
+    look.flipX = c.flipX;
+    return look;
+}
+
+struct SpriteProxy
+{
+    SpriteRenderer* component = nullptr;
+    SpriteId id;
+    SpriteLook look;
+    bool looked = false;
+    std::uint32_t version = 0;
+    bool placed = false;
+    Mat4 world{1};
+};
+
+// The shape of a box: what its mesh is made from.
+struct BoxShape
+{
+    Vec3 center{0};
+    Vec3 size{1};
+    float textureScale = 2;
+    std::array<std::shared_ptr<Texture>, 6> faces;
+
+    friend bool operator==(const BoxShape&, const BoxShape&) = default;
+};
+
+struct BoxProxy
+{
+    const Component* component = nullptr;
+    std::shared_ptr<LifeToken> token; // tells a brush that was replaced at the same address
+    BoxShape shape;
+    bool shaped = false;
+    MaterialValues values;
+    std::shared_ptr<Material> material; // held, as for sprites
+    std::shared_ptr<Texture> emissionMap;
+    bool valued = false;
+    std::uint32_t version = 0;
+    bool placed = false;
+    Mat4 world{1};
+    MeshId mesh;
+    MaterialId materialId;
+    MeshInstanceId instance;
+    std::uint64_t seen = 0;
+};
+
+struct LightProxy
+{
+    Light* component = nullptr;
+    LightId id;
+    PointLight sent;
+    bool set = false;
+    std::uint32_t version = 0;
+};
+
+bool SameLight(const PointLight& a, const PointLight& b)
+{
+    return a.position == b.position && a.colour == b.colour && a.intensity == b.intensity &&
+           a.range == b.range && a.enabled == b.enabled;
+}
+
+struct LevelPart
+{
+    MeshId mesh;
+    MaterialId material;
+    MeshInstanceId instance;
+};
+
+} // namespace
+
+struct RenderService::Impl
+{
+    Engine& engine;
+    RenderService& self;
+    std::unique_ptr<Renderer> renderer; // first in, last out: everything below may refer to it
+    std::unique_ptr<TextureCache> textures;
+    render::UiPass ui;
+
+    int width = 1280;
+    int height = 720;
+    int quality = 1;
+    bool drawing = true;
+    SceneLook look;
+    RenderSyncStats stats;
+
+    std::vector<Camera*> cameras;
+    std::vector<SpriteProxy> sprites;
+    std::vector<BoxProxy> boxes;
+    std::unordered_map<const Brush*, BoxProxy> brushes;
+    std::vector<LightProxy> lights;
+    std::vector<Animator*> animators;
+    std::uint64_t frame = 0;
+
+    std::vector<LevelPart> level;
+    std::vector<std::shared_ptr<Texture>> levelTextures;
+
+    std::array<float, kFrameSamples> frameMs{};
+    std::size_t frameCount = 0;
+    std::chrono::steady_clock::time_point lastRender{};
+    bool haveLastRender = false;
+    std::vector<float> graph;
+
+    Impl(Engine& e, RenderService& s, std::unique_ptr<Renderer> r)
+        : engine(e), self(s), renderer(std::move(r))
+    {
+        if (renderer)
+            textures = std::make_unique<TextureCache>(*renderer);
+    }
+
+    TextureId TextureOf(const std::shared_ptr<Texture>& t) { return t ? textures->Get(*t) : TextureId{}; }
+
+    void ApplyLook()
+    {
+        if (!renderer)
+            return;
+        renderer->SetAmbient(look.ambient);
+        renderer->SetFog(look.fog);
+        renderer->SetClearColour(look.background);
+    }
+
+    Camera* MainCamera() const
+    {
+        for (Camera* c : cameras)
+            if (c->Object().CompareTag("MainCamera"))
+                return c;
+        return cameras.empty() ? nullptr : cameras.front();
+    }
+
+    // ---- sprites ----
+    bool Build(const SpriteProxy& p, render::Sprite& out)
+    {
+        const SpriteLook& look = p.look;
+        if (!look.sprite || !look.texture)
+            return false;
+        const Texture& tex = *look.texture;
+        TextureId id = textures->Get(tex);
+        if (!id || tex.width < 1 || tex.height < 1)
+            return false;
+        float w = float(tex.width), h = float(tex.height);
+        float x0 = std::clamp(look.rect.x, 0.0f, w), y0 = std::clamp(look.rect.y, 0.0f, h);
+        float x1 = std::clamp(look.rect.x + look.rect.z, x0, w),
+              y1 = std::clamp(look.rect.y + look.rect.w, y0, h);
+        if (!(x1 > x0 && y1 > y0))
+            return false;
+        out.texture = id;
+        out.uvRect = {x0 / w, y0 / h, x1 / w, y1 / h};
+        out.pixelSize = {x1 - x0, y1 - y0};
+        out.pivot = look.pivot;
+        out.pixelsPerUnit =
+            std::isfinite(look.pixelsPerUnit) && look.pixelsPerUnit > 0 ? look.pixelsPerUnit : 32.0f;
+        if (look.flipX) {
+            // Mirrored about the object's origin: the picture and its pivot both flip.
+            std::swap(out.uvRect.x, out.uvRect.z);
+            out.pivot.x = 1 - out.pivot.x;
+        }
+        const MaterialValues& m = look.values;
+        out.colour = ToVec4(Multiply(look.color, m.color));
+        out.alphaCutoff = std::isfinite(m.alphaCutoff) ? std::clamp(m.alphaCutoff, 0.0f, 1.0f) : 0.5f;
+        out.emissionColour = Rgb(m.emission);
+        out.emissionMap = TextureOf(look.emissionMap);
+        out.lit = look.lit && !m.unlit;
+        out.world = p.world;
+        out.visible = true;
+        return true;
+    }
+
+    void SyncSprites()
+    {
+        for (SpriteProxy& p : sprites) {
+            SpriteRenderer& c = *p.component;
+            GameObject& o = c.Object();
+            bool moved = false;
+            if (!p.placed || o.TransformVersion() != p.version) {
+                p.version = o.TransformVersion();
+                Mat4 world = o.LocalToWorldMatrix();
+                if (!p.placed || world != p.world) {
+                    p.world = world;
+                    p.placed = true;
+                    moved = true;
+                }
+            }
+            if (!p.looked || !Matches(p.look, c)) {
+                p.look = Capture(c);
+                p.looked = true;
+                render::Sprite s;
+                if (Build(p, s)) {
+                    if (!p.id || !renderer->SetSprite(p.id, s))
+                        p.id = renderer->CreateSprite(s);
+                } else if (p.id) {
+                    renderer->DestroySprite(p.id);
+                    p.id = {};
+                }
+                ++stats.spritesChanged;
+            } else if (moved && p.id) {
+                renderer->SetSpriteTransform(p.id, p.world);
+                ++stats.spritesMoved;
+            }
+        }
+    }
+
+    // ---- boxes: mesh renderers and moving brushes ----
+    void SyncBox(BoxProxy& p, const GameObject& o, BoxShape shape, const std::shared_ptr<Material>& material,
+                 Color tint)
+    {
+        bool instanceChanged = false;
+        if (!p.shaped || !(shape == p.shape)) {
+            p.shape = std::move(shape);
+            p.shaped = true;
+            renderer->DestroyMesh(p.mesh);
+            p.mesh = {};
+            std::array<TextureId, 6> faces{};
+            for (int f = 0; f < 6; ++f)
+                faces[f] = p.shape.faces[f] ? textures->Get(*p.shape.faces[f]) : textures->White();
+            std::vector<LevelBox> parts;
+            AppendLevelBoxes(p.shape.center, p.shape.size, Identity(), faces, p.shape.textureScale, *renderer,
+                             parts);
+            MeshData data = BuildBoxMesh(parts, [&](TextureId t) { return renderer->TextureSize(t); });
+            if (!data.indices.empty())
+                p.mesh = renderer->CreateMesh(data);
+            instanceChanged = true;
+            ++stats.boxesChanged;
+        }
+        MaterialValues values = ValuesOf(material.get());
+        values.color = Multiply(values.color, tint);
+        if (!p.valued || !(values == p.values) || p.material != material) {
+            p.values = values;
+            p.material = material;
+            p.emissionMap = material ? material->emissionMap : nullptr;
+            p.valued = true;
+            render::Material m;
+            m.colour = ToVec4(values.color);
+            m.emissionColour = Rgb(values.emission);
+            m.emissionMap = TextureOf(p.emissionMap);
+            m.alphaCutoff = values.cutout && std::isfinite(values.alphaCutoff)
+                                ? std::clamp(values.alphaCutoff, 0.0f, 1.0f)
+                                : 0.0f;
+            m.lit = !values.unlit;
+            if (!p.materialId || !renderer->SetMaterial(p.materialId, m))
+                p.materialId = renderer->CreateMaterial(m);
+            instanceChanged = true;
+        }
+        if (!p.placed || o.TransformVersion() != p.version) {
+            p.version = o.TransformVersion();
+            Mat4 world = o.LocalToWorldMatrix();
+            if (!p.placed || world != p.world) {
+                p.world = world;
+                p.placed = true;
+                if (!instanceChanged)
+                    ++stats.boxesMoved;
+                instanceChanged = true;
+            }
+        }
+        if (!instanceChanged)
+            return;
+        if (!p.mesh) {
+            renderer->DestroyMeshInstance(p.instance);
+            p.instance = {};
+            return;
+        }
+        MeshInstance instance;
+        instance.mesh = p.mesh;
+        instance.material = p.materialId;
+        instance.world = p.world;
+        if (!p.instance || !renderer->SetMeshInstance(p.instance, instance))
+            p.instance = renderer->CreateMeshInstance(instance);
+    }
+
+    void ReleaseBox(BoxProxy& p)
+    {
+        if (!renderer)
+            return;
+        renderer->DestroyMeshInstance(p.instance);
+        renderer->DestroyMesh(p.mesh);
+        renderer->DestroyMaterial(p.materialId);
+    }
+
+    void SyncMeshRenderers()
+    {
+        for (BoxProxy& p : boxes) {
+            auto& c = *static_cast<MeshRenderer*>(const_cast<Component*>(p.component));
+            BoxShape shape;
+            shape.center = c.center;
+            shape.size = c.size;
+            shape.textureScale = c.textureScale;
+            if (c.material)
+                shape.faces.fill(c.material->texture);
+            SyncBox(p, c.Object(), std::move(shape), c.material, Color::White());
+        }
+    }
+
+    // Brushes are core components with no hook of their own, so the moving ones are found by
+    // looking through the scene each frame (a pointer comparison per component).
+    void SyncBrushes()
+    {
+        ++frame;
+        const TypeInfoBase* brushType = &TypeOf<Brush>();
+        engine.GetScene().ForEachObject([&](GameObject& o) {
+            if (!o.ActiveInHierarchy())
+                return;
+            for (const auto& component : o.Components()) {
+                if (&component->Type() != brushType || component->IsDestroyed() || !component->Enabled())
+                    continue;
+                const auto& b = static_cast<const Brush&>(*component);
+                if (b.isStatic || !b.visible)
+                    continue;
+                BoxProxy& p = brushes[&b];
+                if (p.token != b.Token()) {
+                    ReleaseBox(p);
+                    p = BoxProxy{};
+                    p.component = &b;
+                    p.token = b.Token();
+                }
+                p.seen = frame;
+                BoxShape shape;
+                shape.center = b.center;
+                shape.size = b.size;
+                shape.textureScale = b.textureScale;
+                for (int f = 0; f < 6; ++f)
+                    shape.faces[f] = b.FaceTexture(f);
+                SyncBox(p, o, std::move(shape), nullptr, b.color);
+            }
+        });
+        for (auto it = brushes.begin(); it != brushes.end();) {
+            if (it->second.seen != frame) {
+                ReleaseBox(it->second);
+                it = brushes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // ---- lights and camera ----
+    void SyncLights()
+    {
+        for (LightProxy& p : lights) {
+            const Light& c = *p.component;
+            PointLight l = p.sent;
+            if (!p.set || c.Object().TransformVersion() != p.version) {
+                p.version = c.Object().TransformVersion();
+                l.position = c.Object().Position();
+            }
+            l.colour = Rgb(c.color);
+            l.intensity = std::isfinite(c.intensity) ? std::max(c.intensity, 0.0f) : 0.0f;
+            l.range = std::isfinite(c.range) && c.range > 0 ? c.range : 1e-3f;
+            l.enabled = true;
+            if (p.set && SameLight(l, p.sent))
+                continue;
+            if (!p.id || !renderer->SetLight(p.id, l))
+                p.id = renderer->CreateLight(l);
+            p.sent = l;
+            p.set = true;
+            ++stats.lightsChanged;
+        }
+    }
+
+    void SyncCamera()
+    {
+        Camera* main = MainCamera();
+        if (!main)
+            return; // the last view stays
+        render::Camera cam;
+        cam.position = main->Object().Position();
+        cam.rotation = main->Object().Rotation();
+        cam.verticalFov =
+            std::isfinite(main->fieldOfView) ? std::clamp(main->fieldOfView, 1.0f, 179.0f) : 60.0f;
+        cam.nearPlane =
+            std::isfinite(main->nearClipPlane) && main->nearClipPlane > 0 ? main->nearClipPlane : 0.05f;
+        cam.farPlane =
+            std::isfinite(main->farClipPlane) ? std::max(main->farClipPlane, cam.nearPlane * 1.001f) : 200.0f;
+        renderer->SetCamera(cam);
+    }
+
+    // ---- the level ----
+    void ReleaseLevel()
+    {
+        if (renderer)
+            for (LevelPart& part : level) {
+                renderer->DestroyMeshInstance(part.instance);
+                renderer->DestroyMesh(part.mesh);
+                renderer->DestroyMaterial(part.material);
+            }
+        level.clear();
+        levelTextures.clear();
+    }
+
+    void BuildLevel()
+    {
+        ReleaseLevel();
+        if (!renderer)
+            return;
+        // One mesh per brush colour: the colour is the mesh's material, the pictures its ranges.
+        std::map<std::array<float, 4>, std::vector<LevelBox>> byColour;
+        for (const BrushBox& box : CollectStaticBrushes(engine.GetScene())) {
+            const Brush& b = *box.brush;
+            if (!b.visible)
+                continue;
+            std::array<TextureId, 6> faces{};
+            for (int f = 0; f < 6; ++f) {
+                const std::shared_ptr<Texture>& t = b.FaceTexture(f);
+                if (t)
+                    levelTextures.push_back(t);
+                faces[f] = t ? textures->Get(*t) : textures->White();
+            }
+            Color c = b.color;
+            AppendLevelBoxes(box.center, box.size, box.rotation, faces, b.textureScale, *renderer,
+                             byColour[{c.r, c.g, c.b, c.a}]);
+        }
+        for (auto& [colour, boxesOfColour] : byColour) {
+            MeshData data =
+                BuildBoxMesh(boxesOfColour, [&](TextureId t) { return renderer->TextureSize(t); });
+            if (data.indices.empty())
+                continue;
+            LevelPart part;
+            part.mesh = renderer->CreateMesh(data);
+            if (!part.mesh)
+                continue;
+            render::Material m;
+            m.colour = Vec4(colour[0], colour[1], colour[2], colour[3]);
+            part.material = renderer->CreateMaterial(m);
+            MeshInstance instance;
+            instance.mesh = part.mesh;
+            instance.material = part.material;
+            part.instance = renderer->CreateMeshInstance(instance);
+            level.push_back(part);
+        }
+        std::sort(levelTextures.begin(), levelTextures.end());
+        levelTextures.erase(std::unique(levelTextures.begin(), levelTextures.end()), levelTextures.end());
+    }
+
+    // ---- overlay ----
+    void NoteFrameTime()
+    {
+        auto now = std::chrono::steady_clock::now();
+        if (haveLastRender) {
+            float ms = std::chrono::duration<float, std::milli>(now - lastRender).count();
+            frameMs[frameCount % kFrameSamples] = ms;
+            ++frameCount;
+        }
+        lastRender = now;
+        haveLastRender = true;
+    }
+
+    void DrawOverlay()
+    {
+        for (const DebugLine& line : engine.Debug().Lines())
+            renderer->DrawLine(line.from, line.to, ToVec4(line.color), true);
+        std::size_t n = std::min(frameCount, kFrameSamples);
+        graph.clear();
+        for (std::size_t i = frameCount - n; i < frameCount; ++i)
+            graph.push_back(frameMs[i % kFrameSamples]);
+        // Sized for 720 lines and scaled with the target, so it keeps to its corner.
+        float scale = std::clamp(float(height) / 720.0f, 0.25f, 4.0f);
+        renderer->DrawFrameTimeGraph({8 * scale, 8 * scale, 240 * scale, 64 * scale}, graph);
+    }
+
+    void DrawUi()
+    {
+        UISystem* uiSystem = engine.Get<UISystem>();
+        if (!uiSystem)
+            return;
+        // The UI rebuilds its list in its own Render; when that comes after ours, build it here.
+        const auto& all = engine.Subsystems();
+        auto position = [&](const Subsystem* s) {
+            return std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.get() == s; });
+        };
+        if (position(uiSystem) > position(&self))
+            uiSystem->BuildDrawList();
+        stats.uiQuads = ui.Draw(*uiSystem, *renderer, *textures);
+    }
+};
+
+// ---- the service ----------------------------------------------------------------------------------
+
+RenderService::RenderService(Engine& engine, std::unique_ptr<Renderer> renderer)
+    : impl_(std::make_unique<Impl>(engine, *this, std::move(renderer)))
+{
+    if (impl_->renderer)
+        impl_->renderer->SetQualityLevel(impl_->quality);
+    impl_->look = ReadLook(engine.SceneSettings());
+    impl_->ApplyLook();
+    // Components enabled before this service existed.
+    engine.GetScene().ForEachObject([&](GameObject& o) {
+        if (!o.ActiveInHierarchy())
+            return;
+        for (const auto& component : o.Components()) {
+            Component* c = component.get();
+            if (c->IsDestroyed() || !c->Enabled())
+                continue;
+            if (auto* camera = dynamic_cast<Camera*>(c))
+                Attach(*camera);
+            else if (auto* sprite = dynamic_cast<SpriteRenderer*>(c))
+                Attach(*sprite);
+            else if (auto* box = dynamic_cast<MeshRenderer*>(c))
+                Attach(*box);
+            else if (auto* light = dynamic_cast<Light*>(c))
+                Attach(*light);
+            else if (auto* animator = dynamic_cast<Animator*>(c))
+                Attach(*animator);
+        }
+    });
+}
+
+RenderService::~RenderService()
+{
+    // Components outliving the service must not call back.
+    for (Camera* c : impl_->cameras)
+        c->link_ = {};
+    for (SpriteProxy& p : impl_->sprites)
+        p.component->link_ = {};
+    for (BoxProxy& p : impl_->boxes)
+        static_cast<MeshRenderer*>(const_cast<Component*>(p.component))->link_ = {};
+    for (LightProxy& p : impl_->lights)
+        p.component->link_ = {};
+    for (Animator* a : impl_->animators)
+        a->link_ = {};
+}
+
+void RenderService::OnSceneBuilt(Scene&)
+{
+    impl_->look = ReadLook(impl_->engine.SceneSettings());
+    impl_->ApplyLook();
+    impl_->BuildLevel();
+}
+
+void RenderService::OnSceneUnloading(Scene&)
+{
+    impl_->ReleaseLevel();
+}
+
+void RenderService::AfterUpdates(float deltaTime)
+{
+    Engine& engine = impl_->engine;
+    if (engine.GetInput().GetKeyDown(Key::F3))
+        engine.drawGizmos = !engine.drawGizmos;
+    for (std::size_t i = 0; i < impl_->animators.size(); ++i)
+        impl_->animators[i]->Advance(deltaTime);
+}
+
+void RenderService::Render()
+{
+    Impl& m = *impl_;
+    m.NoteFrameTime();
+    m.stats = {};
+    if (!m.renderer || !m.drawing)
+        return;
+    m.textures->Collect();
+    m.SyncCamera();
+    m.SyncSprites();
+    m.SyncMeshRenderers();
+    m.SyncBrushes();
+    m.SyncLights();
+    if (m.engine.drawGizmos)
+        m.DrawOverlay();
+    m.DrawUi();
+    m.renderer->Render(m.width, m.height);
+    m.stats.texturesUploaded = m.textures->TakeUploadCount();
+}
+
+void RenderService::SetTargetSize(int width, int height)
+{
+    impl_->width = std::clamp(width, 1, kMaxTargetSide);
+    impl_->height = std::clamp(height, 1, kMaxTargetSide);
+    if (UISystem* ui = impl_->engine.Get<UISystem>())
+        ui->SetScreenSize(impl_->width, impl_->height);
+}
+
+int RenderService::TargetWidth() const
+{
+    return impl_->width;
+}
+
+int RenderService::TargetHeight() const
+{
+    return impl_->height;
+}
+
+bool RenderService::SetQualityLevel(int index)
+{
+    if (index < 0 || index >= int(QualityLevels().size()))
+        return false;
+    impl_->quality = index;
+    if (impl_->renderer)
+        impl_->renderer->SetQualityLevel(index);
+    return true;
+}
+
+int RenderService::QualityLevel() const
+{
+    return impl_->quality;
+}
+
+void RenderService::SetDrawing(bool on)
+{
+    impl_->drawing = on;
+}
+
+bool RenderService::Drawing() const
+{
+    return impl_->drawing;
+}
+
+void RenderService::RebuildLevel()
+{
+    impl_->BuildLevel();
+}
+
+Camera* RenderService::MainCamera() const
+{
+    return impl_->MainCamera();
+}
+
+const SceneLook& RenderService::Look() const
+{
+    return impl_->look;
+}
+
+Renderer* RenderService::GetRenderer()
+{
+    return impl_->renderer.get();
+}
+
+render::Image RenderService::ReadPixels() const
+{
+    return impl_->renderer ? impl_->renderer->ReadPixels() : render::Image{};
+}
+
+const RenderSyncStats& RenderService::LastSync() const
+{
+    return impl_->stats;
+}
+
+// ---- components coming and going ------------------------------------------------------------------
+
+void RenderService::Attach(Camera& c)
+{
+    if (c.link_.service == this)
+        return;
+    c.link_ = {this, 0};
+    impl_->cameras.push_back(&c);
+}
+
+void RenderService::Detach(Camera& c)
+{
+    if (c.link_.service != this)
+        return;
+    auto& list = impl_->cameras;
+    list.erase(std::remove(list.begin(), list.end(), &c), list.end()); // keeps the order: first wins
+    c.link_ = {};
+}
+
+void RenderService::Attach(SpriteRenderer& c)
+{
+    if (c.link_.service == this)
+        return;
+    c.link_ = {this, int(impl_->sprites.size())};
+    SpriteProxy p;
+    p.component = &c;
+    impl_->sprites.push_back(std::move(p));
+}
+
+void RenderService::Detach(SpriteRenderer& c)
+{
+    if (c.link_.service != this)
+        return;
+    auto& list = impl_->sprites;
+    auto slot = std::size_t(c.link_.slot);
+    if (impl_->renderer && list[slot].id)
+        impl_->renderer->DestroySprite(list[slot].id);
+    if (slot + 1 != list.size()) {
+        list[slot] = std::move(list.back());
+        list[slot].component->link_.slot = int(slot);
+    }
+    list.pop_back();
+    c.link_ = {};
+}
+
+void RenderService::Attach(MeshRenderer& c)
+{
+    if (c.link_.service == this)
+        return;
+    c.link_ = {this, int(impl_->boxes.size())};
+    BoxProxy p;
+    p.component = &c;
+    impl_->boxes.push_back(std::move(p));
+}
+
+void RenderService::Detach(MeshRenderer& c)
+{
+    if (c.link_.service != this)
+        return;
+    auto& list = impl_->boxes;
+    auto slot = std::size_t(c.link_.slot);
+    impl_->ReleaseBox(list[slot]);
+    if (slot + 1 != list.size()) {
+        list[slot] = std::move(list.back());
+        static_cast<MeshRenderer*>(const_cast<Component*>(list[slot].component))->link_.slot = int(slot);
+    }
+    list.pop_back();
+    c.link_ = {};
+}
+
+void RenderService::Attach(Light& c)
+{
+    if (c.link_.service == this)
+        return;
+    c.link_ = {this, int(impl_->lights.size())};
+    LightProxy p;
+    p.component = &c;
+    impl_->lights.push_back(p);
+}
+
+void RenderService::Detach(Light& c)
+{
+    if (c.link_.service != this)
+        return;
+    auto& list = impl_->lights;
+    auto slot = std::size_t(c.link_.slot);
+    if (impl_->renderer && list[slot].id)
+        impl_->renderer->DestroyLight(list[slot].id);
+    if (slot + 1 != list.size()) {
+        list[slot] = list.back();
+        list[slot].component->link_.slot = int(slot);
+    }
+    list.pop_back();
+    c.link_ = {};
+}
+
+void RenderService::Attach(Animator& c)
+{
+    if (c.link_.service == this)
+        return;
+    c.link_ = {this, int(impl_->animators.size())};
+    impl_->animators.push_back(&c);
+}
+
+void RenderService::Detach(Animator& c)
+{
+    if (c.link_.service != this)
+        return;
+    auto& list = impl_->animators;
+    auto slot = std::size_t(c.link_.slot);
+    if (slot + 1 != list.size()) {
+        list[slot] = list.back();
+        list[slot]->link_.slot = int(slot);
+    }
+    list.pop_back();
+    c.link_ = {};
+}
+
+} // namespace fs
