@@ -379,6 +379,11 @@ void Window::SetRelativeMouse(bool on)
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
 }
 
+void Window::SetCursorVisible(bool visible)
+{
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
 std::string Window::KeyName(int key)
 {
     return SDL_GetKeyName(static_cast<SDL_Keycode>(key));

@@ -136,6 +136,8 @@ public:
     void SetTitle(const std::string& title);
     /// Hides the pointer and reports only relative motion (first-person look), or gives it back.
     void SetRelativeMouse(bool on);
+    /// Shows or hides the pointer over the window (relative mode hides it in any case).
+    void SetCursorVisible(bool visible);
 
     /// The name of a key code ("A", "Left Shift"); empty for unknown codes.
     static std::string KeyName(int key);
