@@ -7,6 +7,10 @@
 #include "engine/core/Storage.h"
 #include "engine/platform/Ads.h"
 #include "engine/platform/Preferences.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/render/RenderService.h"
+#include "engine/ui/UI.h"
+#include "engine/ui/UISystem.h"
 #include "game/GameTypes.h"
 
 namespace fs::app {
@@ -15,25 +19,36 @@ void RegisterTypes()
 {
     // Core types (Brush, MapGrid, Material) register with the engine itself.
     RegisterAudioTypes();
+    RegisterRenderTypes();
+    RegisterUITypes();
     RegisterGameTypes();
 }
 
-void AddServices(Engine& engine, const ModuleOptions& options)
+void AddServices(Engine& engine, const ModuleOptions& options, std::unique_ptr<render::Renderer> renderer)
 {
     // Advertisements: players can turn them off for good ("AdsDisabled" = 1 in the preferences)
     // or for one run (--no-ads); then nothing is requested or shown.
     Preferences prefs(Storage::DataPath(Preferences::kFileName));
     prefs.Load();
     bool adsOff = options.noAds || prefs.GetInt("AdsDisabled", 0) != 0;
+    LocalAdsService* localAds = nullptr;
     if (adsOff) {
         engine.AddSubsystem<AdsService>(std::make_unique<DisabledAdsService>());
     } else {
         Engine* e = &engine;
-        engine.AddSubsystem<AdsService>(
-            std::make_unique<LocalAdsService>([e] { return e->GetTime().realtimeSinceStartup; }));
+        auto local = std::make_unique<LocalAdsService>([e] { return e->GetTime().realtimeSinceStartup; });
+        localAds = local.get();
+        engine.AddSubsystem<AdsService>(std::move(local));
     }
     // Headless runs keep time for sounds but never open a device.
     engine.AddSubsystem(std::make_unique<AudioService>(engine, !options.headless));
+    // The UI before the renderer, so the draw list is ready when the frame is drawn. Headless
+    // runs leave advertisements to close by themselves, as the ads service does without a
+    // presenter, so a headless run plays the same with or without a screenshot.
+    UISystem* ui = engine.AddSubsystem(std::make_unique<UISystem>(engine));
+    if (localAds && !options.headless)
+        localAds->SetPresenter(ui->AdPresenter());
+    engine.AddSubsystem(std::make_unique<RenderService>(engine, std::move(renderer)));
     AddGameSceneChecks(engine);
 }
 

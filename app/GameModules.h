@@ -2,6 +2,10 @@
 // Everything the game is made of, registered in one place: component types for the level files,
 // services for the frame, and the level-data checks.
 
+#include "engine/render/Renderer.h"
+
+#include <memory>
+
 namespace fs {
 class Engine;
 }
@@ -17,7 +21,10 @@ struct ModuleOptions
 /// Registers every component and data type the level files may name. Safe to call twice.
 void RegisterTypes();
 
-/// Adds the services (physics, navigation, audio, ...) and the level-data checks to an engine.
-void AddServices(Engine& engine, const ModuleOptions& options);
+/// Adds the services (physics, navigation, audio, UI, rendering, ...) and the level-data checks
+/// to an engine. `renderer` (on the window's context) draws the frames; without one nothing is
+/// drawn, but the game plays the same.
+void AddServices(Engine& engine, const ModuleOptions& options,
+                 std::unique_ptr<render::Renderer> renderer = {});
 
 } // namespace fs::app

@@ -7,6 +7,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/Storage.h"
+#include "engine/platform/InputBridge.h"
+#include "engine/platform/Screen.h"
+#include "engine/platform/Window.h"
+#include "engine/render/RenderService.h"
+#include "engine/ui/UISystem.h"
 #include "game/save/ProfileTool.h"
 
 #include <SDL.h>
@@ -14,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 namespace fs::app {
 
@@ -131,6 +135,29 @@ int Run(const RunOptions& o)
         return 0;
     }
 
+    // Windowed runs draw into their window; headless runs draw only for a screenshot, into an
+    // offscreen one. The window comes before the engine so that the renderer, which the engine's
+    // render service owns, goes before the graphics context.
+    std::unique_ptr<Window> window;
+    std::unique_ptr<render::Renderer> renderer;
+    if (!o.headless || !o.screenshotFile.empty()) {
+        WindowDesc desc;
+        desc.width = o.width;
+        desc.height = o.height;
+        desc.resizable = !o.headless;
+        desc.offscreen = o.headless;
+        desc.vsync = false;
+        std::string error;
+        window = Window::Create(desc, &error); // says why itself when it cannot
+        if (!window)
+            return 1;
+        renderer = render::Renderer::Create(&error);
+        if (!renderer) {
+            Log::Error(error);
+            return 1;
+        }
+    }
+
     EngineConfig config;
     config.contentDir = o.contentDir;
     config.seed = o.seed;
@@ -143,8 +170,42 @@ int Run(const RunOptions& o)
         return 1;
     }
     LoadBindings(engine);
-    AddServices(engine, {o.headless, o.noAds});
+    AddServices(engine, {o.headless, o.noAds}, std::move(renderer));
     engine.drawGizmos = o.debugDraw;
+
+    RenderService* render = engine.Get<RenderService>();
+    UISystem* ui = engine.Get<UISystem>();
+    InputBridge bridge(engine.GetInput());
+    Screen screen;
+    if (window) {
+        auto fitToWindow = [&] {
+            render->SetTargetSize(window->DrawableWidth(), window->DrawableHeight());
+            ui->SetPointerScale(window->PixelScale());
+            bridge.SetWindowSize(window->Width(), window->Height());
+        };
+        fitToWindow();
+        window->SetEventListener([&](const Event& e) {
+            bridge.Handle(e);
+            if (e.type == EventType::Resized)
+                fitToWindow();
+        });
+    }
+    if (window && !o.headless) {
+        engine.pollInput = [&](Engine& e) {
+            bridge.BeginFrame();
+            window->PollEvents();
+            bridge.EndFrame();
+            if (window->QuitRequested())
+                e.Quit();
+        };
+        Input& input = engine.GetInput();
+        input.onCursorChanged = [w = window.get()](bool visible, bool locked) {
+            w->SetRelativeMouse(locked); // first-person look: relative motion while locked
+            w->SetCursorVisible(visible && !locked);
+        };
+        input.onCursorChanged(input.CursorVisible(), input.CursorLocked());
+        screen.SetTargetFrameRate(60);
+    }
 
     std::shared_ptr<InputScript> script;
     if (!o.inputFile.empty()) {
@@ -176,6 +237,10 @@ int Run(const RunOptions& o)
     if (!frames && o.headless && script)
         frames = static_cast<long long>(script->LastFrame()) + 1;
 
+    // A headless screenshot needs only its last frame drawn; one more before it makes sure
+    // nothing in it depends on having been drawn once already.
+    constexpr long long kScreenshotFramesDrawn = 2;
+    render::Image shot;
     auto last = std::chrono::steady_clock::now();
     for (long long frame = 0; !frames || frame < *frames; ++frame) {
         if (engine.QuitRequested())
@@ -186,10 +251,15 @@ int Run(const RunOptions& o)
             dt = std::chrono::duration<double>(now - last).count();
             last = now;
         }
+        if (o.headless && frames)
+            render->SetDrawing(*frames - frame <= kScreenshotFramesDrawn);
         engine.Frame(dt);
-        if (!o.headless) {
-            // Without a window yet, keep real time at about 60 frames a second.
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        bool lastFrame = (frames && frame + 1 >= *frames) || engine.QuitRequested();
+        if (!o.screenshotFile.empty() && lastFrame)
+            shot = render->ReadPixels(); // before the swap, while the frame is still there
+        if (window && !o.headless) {
+            window->SwapBuffers();
+            screen.WaitForNextFrame();
         }
     }
     engine.NotifyApplicationQuit();
@@ -203,6 +273,15 @@ int Run(const RunOptions& o)
     if (!o.recordFile.empty() && !recorder.Save(o.recordFile, &error)) {
         Log::Error("record: " + error);
         code = 1;
+    }
+    if (!o.screenshotFile.empty()) {
+        if (shot.rgba.empty()) {
+            Log::Error("screenshot: no frame was drawn, so there is nothing to write");
+            code = 1;
+        } else if (!render::WritePngFile(o.screenshotFile, shot, &error)) {
+            Log::Error("screenshot: " + error);
+            code = 1;
+        }
     }
     return code;
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Checks of the flatshot command line: headless runs, repeatable state dumps, level checks."""
+"""Checks of the flatshot command line: headless runs, screenshots, repeatable state dumps, level checks."""
 import json
 import os
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 GAME = os.environ.get("FLATSHOT_BIN", "build/flatshot")
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -23,6 +25,43 @@ def run(*args, data_dir=None):
 def load_json(path):
     with open(path, encoding="utf-8") as f:
         return json.load(f)
+
+
+def read_png(path):
+    """Width, height and rows of RGBA bytes of an 8-bit RGBA PNG (what the game writes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file"
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour = header[:4]
+    assert (depth, colour) == (8, 6), "expected 8-bit RGBA"
+    raw, stride, rows, prev = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b, c = prev[i], prev[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, rows
 
 
 class CommandLine(unittest.TestCase):
@@ -87,6 +126,25 @@ class CommandLine(unittest.TestCase):
         files = [os.path.join(content, s["file"]) for s in scenes]
         r = run("--validate", *files, data_dir=self.data)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+    def test_headless_screenshot_writes_a_png_of_the_last_frame(self):
+        for size, expected in ((None, (1280, 720)), ("320x180", (320, 180))):
+            with self.subTest(size=size):
+                shot = os.path.join(self.tmp.name, f"shot-{expected[0]}.png")
+                args = ["--headless", "--scene", "0", "--frames", "5", "--debug-draw", "--screenshot", shot]
+                if size:
+                    args += ["--size", size]
+                r = run(*args, data_dir=self.data)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                width, height, rows = read_png(shot)
+                self.assertEqual((width, height), expected)
+                self.assertGreater(len(set(rows)), 1, "the frame is one flat colour: nothing was drawn")
+
+    def test_screenshot_that_cannot_be_written_fails_the_run(self):
+        shot = os.path.join(self.tmp.name, "no-such-folder", "shot.png")
+        r = run("--headless", "--scene", "0", "--frames", "2", "--screenshot", shot, data_dir=self.data)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("screenshot", r.stderr)
 
     def test_unknown_scene_is_refused(self):
         r = run("--headless", "--scene", "NoSuchLevel", "--frames", "1", data_dir=self.data)
