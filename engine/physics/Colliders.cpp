@@ -1,0 +1,161 @@
+#include "engine/core/Engine.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/ServiceState.h"
+
+#include <cmath>
+
+namespace fs {
+
+namespace {
+
+bool Finite(Vec3 v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool Positive(float v)
+{
+    return std::isfinite(v) && v > 0;
+}
+
+} // namespace
+
+// ---- the base -----------------------------------------------------------------------------------
+
+Collider::~Collider()
+{
+    // Deleted without OnDestroy: the whole scene is being torn down.
+    if (service_ && handle_)
+        service_->state_->Forget(*this);
+}
+
+void Collider::Awake()
+{
+    // Without a physics service (tools, some tests) colliders are plain data.
+    service_ = Context().Get<PhysicsService>();
+    if (service_)
+        service_->state_->Attach(*this);
+}
+
+void Collider::OnEnable()
+{
+    if (service_)
+        service_->state_->SetEnabled(*this, true);
+}
+
+void Collider::OnDisable()
+{
+    if (service_)
+        service_->state_->SetEnabled(*this, false);
+}
+
+void Collider::OnDestroy()
+{
+    if (service_)
+        service_->state_->Detach(*this);
+    going_ = true;
+}
+
+RigidBody* Collider::AttachedRigidBody() const
+{
+    if (dynamic_cast<const CharacterMotor*>(this))
+        return nullptr;
+    for (RigidBody* rb : Object().GetComponents<RigidBody>())
+        if (!rb->going_)
+            return rb;
+    return nullptr;
+}
+
+bool Collider::InWorld() const
+{
+    if (!service_)
+        return false;
+    const physics::ColliderEntry* e = service_->state_->Find(handle_);
+    return e && e->inWorld;
+}
+
+void Collider::ApplyShape()
+{
+    if (!service_)
+        return;
+    std::int64_t index = service_->state_->IndexOf(*this);
+    if (index >= 0)
+        service_->state_->Sync(std::uint32_t(index), true);
+}
+
+// ---- box ----------------------------------------------------------------------------------------
+
+void BoxCollider::SetCenter(Vec3 value)
+{
+    center = value;
+    ApplyShape();
+}
+
+void BoxCollider::SetSize(Vec3 value)
+{
+    size = value;
+    ApplyShape();
+}
+
+Collider::ShapeFields BoxCollider::Shape() const
+{
+    return {ShapeType::Box, center, size, 0.5f, 2};
+}
+
+void BoxCollider::Describe(TypeInfo<BoxCollider>& t)
+{
+    DescribeCollider(t);
+    t.Field("center", &BoxCollider::center)
+        .Field("size", &BoxCollider::size)
+        .Validate([](const BoxCollider& c, ValidateContext& ctx) {
+            if (!Finite(c.center))
+                ctx.Error("BoxCollider.center", "must be a finite position");
+            if (!(Positive(c.size.x) && Positive(c.size.y) && Positive(c.size.z)))
+                ctx.Error("BoxCollider.size", "every side must be larger than 0");
+        });
+}
+
+// ---- sphere -------------------------------------------------------------------------------------
+
+Collider::ShapeFields SphereCollider::Shape() const
+{
+    return {ShapeType::Sphere, center, Vec3(1), radius, 2};
+}
+
+void SphereCollider::Describe(TypeInfo<SphereCollider>& t)
+{
+    DescribeCollider(t);
+    t.Field("center", &SphereCollider::center)
+        .Field("radius", &SphereCollider::radius)
+        .Validate([](const SphereCollider& c, ValidateContext& ctx) {
+            if (!Finite(c.center))
+                ctx.Error("SphereCollider.center", "must be a finite position");
+            if (!Positive(c.radius))
+                ctx.Error("SphereCollider.radius", "must be larger than 0");
+        });
+}
+
+// ---- capsule ------------------------------------------------------------------------------------
+
+Collider::ShapeFields CapsuleCollider::Shape() const
+{
+    return {ShapeType::Capsule, center, Vec3(1), radius, height};
+}
+
+void CapsuleCollider::Describe(TypeInfo<CapsuleCollider>& t)
+{
+    DescribeCollider(t);
+    t.Field("center", &CapsuleCollider::center)
+        .Field("radius", &CapsuleCollider::radius)
+        .Field("height", &CapsuleCollider::height)
+        .Validate([](const CapsuleCollider& c, ValidateContext& ctx) {
+            if (!Finite(c.center))
+                ctx.Error("CapsuleCollider.center", "must be a finite position");
+            if (!Positive(c.radius))
+                ctx.Error("CapsuleCollider.radius", "must be larger than 0");
+            if (!(std::isfinite(c.height) && c.height >= 0))
+                ctx.Error("CapsuleCollider.height", "must be 0 or more");
+        });
+}
+
+} // namespace fs
