@@ -3,7 +3,7 @@
 // Run with LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen. Each frame ends with glFinish, so the
 // time is the whole frame, not just the submission.
 
-#include "engine/platform/Window.h"
+#include "BenchWindow.h"
 #include "engine/render/Renderer.h"
 
 #include <benchmark/benchmark.h>
@@ -18,25 +18,8 @@ namespace {
 using namespace fs;
 using namespace fs::render;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
-
-Window* SharedWindow()
-{
-    static std::unique_ptr<Window> window = [] {
-        WindowDesc desc;
-        desc.width = kWidth;
-        desc.height = kHeight;
-        desc.offscreen = true;
-        desc.resizable = false;
-        std::string error;
-        auto w = Window::Create(desc, &error);
-        if (!w)
-            std::fprintf(stderr, "bench: %s\n", error.c_str());
-        return w;
-    }();
-    return window.get();
-}
+constexpr int kWidth = bench::kBenchWidth;
+constexpr int kHeight = bench::kBenchHeight;
 
 TextureId NoiseTexture(Renderer& r, int side, Vec3 base, unsigned seed, float alphaEllipse = 0)
 {
@@ -153,7 +136,7 @@ Scene BuildScene(int quality, int spriteCount)
 
 void RunFrames(benchmark::State& state, int spriteCount, bool moveSprites)
 {
-    if (!SharedWindow()) {
+    if (!bench::BenchWindow()) {
         state.SkipWithError("no OpenGL context");
         return;
     }
