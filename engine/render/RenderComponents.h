@@ -75,7 +75,8 @@ class SpriteRenderer : public Component
 public:
     /// The picture; none draws nothing. Assigning the same sprite again costs nothing.
     std::shared_ptr<Sprite> sprite;
-    /// Multiplies the picture (and the material's colour).
+    /// Multiplies the picture (and the material's colour). Sprites are cut out, never blended:
+    /// the alpha multiplies the picture's alpha before the cut-out test.
     Color color = Color::White();
     /// Optional: colour, glow (emission colour and map), cut-out threshold, "Unlit".
     std::shared_ptr<Material> material;

@@ -60,7 +60,9 @@ Color Multiply(Color a, Color b)
 bool ReadColour(const Json& settings, const char* key, Vec3& out)
 {
     const Json& j = settings[key];
-    if (j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() && j[2].is_number()) {
+    // [r, g, b]; an alpha after them is allowed and ignored.
+    if (j.is_array() && (j.size() == 3 || j.size() == 4) && j[0].is_number() && j[1].is_number() &&
+        j[2].is_number()) {
         Vec3 v(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
         if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) {
             out = glm::clamp(v, Vec3(0), Vec3(4));
@@ -740,9 +742,9 @@ void RenderService::Render()
     m.SyncMeshRenderers();
     m.SyncBrushes();
     m.SyncLights();
-    if (m.engine.drawGizmos)
-        m.DrawOverlay();
     m.DrawUi();
+    if (m.engine.drawGizmos)
+        m.DrawOverlay(); // over the UI too, which may cover the whole screen
     m.renderer->Render(m.width, m.height);
     m.stats.texturesUploaded = m.textures->TakeUploadCount();
 }

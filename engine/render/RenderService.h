@@ -12,8 +12,9 @@
 /// only changes go to the renderer (an object's TransformVersion tells whether it moved; field
 /// values are compared, so assigning the same sprite every frame costs nothing). Core textures
 /// are uploaded once each, nearest filtered, and given back when the Texture asset goes. Then
-/// the world is drawn from the main camera (RenderComponents.h), then the engine's debug lines
-/// and a frame-time graph when the overlay is on, then the UI's draw list (UISystem.h) on top.
+/// the world is drawn from the main camera (RenderComponents.h) with the engine's debug lines
+/// when the overlay is on, then the UI's draw list (UISystem.h), then the overlay's frame-time
+/// graph in the top-left corner.
 ///
 /// Static brushes (visible, enabled, on objects that will be active) become one level mesh when
 /// a scene is built (OnSceneBuilt); brushes that are not static are drawn as boxes that follow

@@ -343,10 +343,12 @@ TEST_F(RenderScene, TheCameraTaggedMainCameraIsUsedAndItsFieldOfViewFollowsTheGa
 
 // ---- the overlay and the UI ----------------------------------------------------------------------
 
-TEST_F(RenderScene, F3TogglesTheOverlayWithTheDebugLines)
+TEST_F(RenderScene, F3TogglesTheOverlayWithTheDebugLinesAndTheFrameTimeGraph)
 {
     AddMainCamera();
+    GetRenderer().SetClearColour({0, 0, 1});
     engine->Debug().Line({-1, 0, 3}, {1, 0, 3}, Color::Green(), 100);
+    auto graphShows = [](const Image& image) { return PixelAt(image, 4, 4)[2] < 200; }; // darkened corner
     auto centre = Project({0, 0, 3});
     auto greenAt = [&](const Image& image) {
         // The line is one pixel thick; look a pixel up and down too.
@@ -362,6 +364,7 @@ TEST_F(RenderScene, F3TogglesTheOverlayWithTheDebugLines)
         engine->GetInput().Release(Key::F3);
         EXPECT_EQ(engine->drawGizmos, expected);
         EXPECT_EQ(greenAt(image), expected);
+        EXPECT_EQ(graphShows(image), expected);
         EXPECT_EQ(greenAt(Frame()), expected) << "holding F3 toggles once";
     }
 }
