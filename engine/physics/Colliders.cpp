@@ -58,6 +58,9 @@ void Collider::OnDestroy()
 
 RigidBody* Collider::AttachedRigidBody() const
 {
+    if (service_)
+        if (const physics::ColliderEntry* e = service_->state_->Find(handle_); e && e->collider == this)
+            return e->attached.Get();
     if (dynamic_cast<const CharacterMotor*>(this))
         return nullptr;
     for (RigidBody* rb : Object().GetComponents<RigidBody>())

@@ -164,7 +164,8 @@ protected:
 /// takes impulses and moves the object. A character motor is never driven by it. Changing a
 /// field at run time remakes the body at the next tick, keeping its velocity (open contacts end
 /// and start again). Velocities and impulses given before the body exists (before its
-/// collider's Awake) are kept and applied when it is made.
+/// collider's Awake) are kept and applied when it is made. Disabling the component changes
+/// nothing; remove it to make its collider a plain one again.
 class RigidBody : public Component
 {
 public:

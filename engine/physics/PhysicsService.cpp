@@ -176,7 +176,7 @@ bool PhysicsService::FillHit(const RayHit& found, RaycastHit* hit) const
         return false;
     if (hit) {
         hit->collider = e->collider;
-        hit->rigidBody = e->collider->AttachedRigidBody();
+        hit->rigidBody = e->attached.Get();
         hit->object = hit->rigidBody ? &hit->rigidBody->Object() : e->object;
         hit->point = found.point;
         hit->normal = found.normal;
@@ -250,9 +250,10 @@ const ColliderEntry* PhysicsService::State::DrivenBy(const RigidBody& rb)
     return nullptr;
 }
 
-Role PhysicsService::State::RoleFor(const Collider& collider, RigidBody*& driver) const
+Role PhysicsService::State::RoleFor(const Collider& collider, RigidBody*& driver, RigidBody*& attached) const
 {
     driver = nullptr;
+    attached = nullptr;
     if (dynamic_cast<const CharacterMotor*>(&collider))
         return Role::Motor;
     GameObject& object = collider.Object();
@@ -262,6 +263,7 @@ Role PhysicsService::State::RoleFor(const Collider& collider, RigidBody*& driver
             rb = candidate;
             break;
         }
+    attached = rb;
     if (!rb)
         return Role::Plain;
     // The rigid body drives the first collider of its object that is not a motor.
@@ -298,9 +300,10 @@ void PhysicsService::State::Attach(Collider& collider)
     e.collider = &collider;
     e.object = &collider.Object();
     e.objectRef = e.object;
-    RigidBody* driver = nullptr;
-    e.role = RoleFor(collider, driver);
+    RigidBody *driver = nullptr, *attached = nullptr;
+    e.role = RoleFor(collider, driver, attached);
     e.rigidBody = driver;
+    e.attached = attached;
     collider.handle_ = Handle(index, generation);
     ++liveColliders;
     for (Collider* sibling : e.object->GetComponents<Collider>())
@@ -380,9 +383,10 @@ void PhysicsService::State::Rebuild(std::uint32_t index)
     if (e.body.IsValid())
         world.DestroyBody(e.body);
     e.body = {};
-    RigidBody* driver = nullptr;
-    e.role = RoleFor(*e.collider, driver);
+    RigidBody *driver = nullptr, *attached = nullptr;
+    e.role = RoleFor(*e.collider, driver, attached);
     e.rigidBody = driver;
+    e.attached = attached;
     // A body that stays in the world is remade where its object is now.
     MakeBody(index, inWorld);
     ColliderEntry& made = entries[index];
@@ -398,9 +402,10 @@ void PhysicsService::State::RefreshRoles(GameObject& object)
         std::int64_t index = IndexOf(*c);
         if (index < 0)
             continue;
-        RigidBody* driver = nullptr;
-        Role role = RoleFor(*c, driver);
+        RigidBody *driver = nullptr, *attached = nullptr;
+        Role role = RoleFor(*c, driver, attached);
         ColliderEntry& e = entries[std::size_t(index)];
+        e.attached = attached;
         if (role != e.role || driver != e.rigidBody.Get())
             Rebuild(std::uint32_t(index));
     }
@@ -431,6 +436,7 @@ void PhysicsService::State::Detach(Collider& collider)
     e.collider = nullptr;
     e.object = nullptr;
     e.rigidBody = nullptr;
+    e.attached = nullptr;
     removed.push_back(std::uint32_t(index));
     --liveColliders;
     // The next collider of the object may now be the one its rigid body drives.

@@ -57,6 +57,7 @@ struct ColliderEntry
     GameObject* object = nullptr; ///< null once removed
     Ref<GameObject> objectRef;    ///< tells whether the object outlived its collider
     Ref<RigidBody> rigidBody;     ///< the rigid body driving it (Dynamic and Kinematic roles)
+    Ref<RigidBody> attached;      ///< the rigid body of its object, driving it or not
     BodyId body;                  ///< invalid when the world refused the shape
     Role role = Role::Plain;
     bool wanted = false;       ///< its collider is enabled and active
@@ -139,8 +140,8 @@ struct PhysicsService::State
     /// The collider is being deleted without OnDestroy (the scene is torn down): forget it.
     void Forget(Collider& collider);
     void SetEnabled(Collider& collider, bool enabled);
-    /// Which role the collider should have now, and the rigid body driving it.
-    physics::Role RoleFor(const Collider& collider, RigidBody*& driver) const;
+    /// Which role the collider should have now, the rigid body driving it and that of its object.
+    physics::Role RoleFor(const Collider& collider, RigidBody*& driver, RigidBody*& attached) const;
     void RefreshRoles(GameObject& object);
     void MakeBody(std::uint32_t index, bool inWorld);
     void Rebuild(std::uint32_t index);

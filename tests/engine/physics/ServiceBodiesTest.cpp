@@ -16,11 +16,14 @@ struct LevelFile : ServiceScene
 {
     TempFolder content{"level"};
 
-    /// Loads `objects` (the scene file's object list) as scene 0; false with `errors` when refused.
-    bool Load(const std::string& objects, LoadErrors* errors = nullptr)
+    /// Loads `objects` (the scene file's object list) as scene 0 in a new engine; false with
+    /// `errors` when refused. `next` is the object list of scene 1.
+    bool Load(const std::string& objects, LoadErrors* errors = nullptr, const std::string& next = "[]")
     {
-        content.Write("scenes.json", R"({"scenes": [{"name": "Level", "file": "level.json"}]})");
+        content.Write("scenes.json", R"({"scenes": [{"name": "Level", "file": "level.json"},
+                                                    {"name": "Next", "file": "next.json"}]})");
         content.Write("level.json", R"({"objects": )" + objects + "}");
+        content.Write("next.json", R"({"objects": )" + next + "}");
         EngineConfig config;
         config.contentDir = content.Dir();
         MakeEngine(config);
@@ -82,6 +85,31 @@ TEST_F(LevelFile, RigidSphereDroppedOnABrushFloorCollidesOnceOnItsSurfaceAndCome
     EXPECT_TRUE(rb->IsSleeping());
     rb->WakeUp();
     EXPECT_FALSE(rb->IsSleeping());
+}
+
+TEST_F(LevelFile, NextLevelEndsTheOldOnesContactsAndKeepsTheBoxesOfObjectsKeptAcrossLoads)
+{
+    ASSERT_TRUE(Load(R"([
+        {"name": "Player", "persistent": true, "position": [0, 0, 0],
+         "components": [{"type": "CharacterMotor"}, {"type": "ContactLog"}]},
+        {"name": "Lift", "persistent": true, "position": [20, -0.5, 0], "components": [{"type": "Brush"}]},
+        {"name": "Zone", "position": [0, 1, 0],
+         "components": [{"type": "BoxCollider", "isTrigger": true, "size": [3, 3, 3]}]}
+    ])",
+                     nullptr, R"([
+        {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "Brush", "size": [10, 1, 10]}]}
+    ])"));
+    Frames(2);
+    GameObject* player = GetScene().Find("Player");
+    auto* log = player->GetComponent<ContactLog>();
+    EXPECT_EQ(log->events, (Events{"enter Zone"}));
+
+    ASSERT_TRUE(engine->LoadSceneNow(1));
+    Frames(2);
+    EXPECT_EQ(log->events, (Events{"enter Zone", "exit Zone (gone)"}));
+    EXPECT_EQ(GetScene().Find("Lift")->GetComponents<BoxCollider>().size(), 1u);
+    EXPECT_EQ(RayHitName({0, 5, 3}, {0, -1, 0}), "Ground");
+    EXPECT_EQ(physics->ColliderCount(), 3u); // the motor, the lift and the ground
 }
 
 TEST_F(LevelFile, ColliderFieldsOutOfRangeRefuseTheLevelNamingTheField)
@@ -232,6 +260,29 @@ TEST_F(ServiceScene, CharacterMotorStopsOnABrushFloorAfterA500MetreFallAndClimbs
     EXPECT_NEAR(walker->Object().Position().y, 0.3f, 0.06f);
     EXPECT_TRUE(motor->IsGrounded());
     EXPECT_NEAR(motor->Velocity().z, 5, 0.1f);
+}
+
+TEST_F(ServiceScene, CharacterMotorRidesAPlatformAScriptMovesOnlyWhenAskedTo)
+{
+    /// Slides its object along x by 2 cm a frame.
+    class Slide : public Component
+    {
+    public:
+        void Update() override { Object().Translate({0.02f, 0, 0}, Space::World); }
+    };
+    for (bool ride : {false, true}) {
+        SCOPED_TRACE(ride);
+        BoxCollider* platform = Box("Platform", {0, -0.5f, 0}, {4, 1, 4});
+        platform->Object().AddComponent<Slide>();
+        Walk* walker = Walker("Player", {0, 0, 0});
+        walker->GetComponent<CharacterMotor>()->ridePlatforms = ride;
+        walker->perFrame = {0, -0.2f, 0};
+        Frames(50); // the platform moves 1 m
+        EXPECT_NEAR(walker->Object().Position().x, ride ? 1.0f : 0.0f, 0.05f);
+        EXPECT_TRUE(walker->GetComponent<CharacterMotor>()->IsGrounded());
+        GetScene().DestroyImmediate(&platform->Object());
+        GetScene().DestroyImmediate(&walker->Object());
+    }
 }
 
 TEST_F(ServiceScene, CharacterMotorStartsItsNextMoveWhereItsObjectWasPut)
