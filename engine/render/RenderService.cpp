@@ -219,7 +219,6 @@ struct BoxShape
 
 struct BoxProxy
 {
-    const Component* component = nullptr;
     std::shared_ptr<LifeToken> token; // tells a brush that was replaced at the same address
     BoxShape shape;
     bool shaped = false;
@@ -277,7 +276,7 @@ struct RenderService::Impl
 
     std::vector<Camera*> cameras;
     std::vector<SpriteProxy> sprites;
-    std::vector<BoxProxy> boxes;
+    std::vector<std::pair<MeshRenderer*, BoxProxy>> boxes;
     std::unordered_map<const Brush*, BoxProxy> brushes;
     std::vector<LightProxy> lights;
     std::vector<Animator*> animators;
@@ -468,8 +467,8 @@ struct RenderService::Impl
 
     void SyncMeshRenderers()
     {
-        for (BoxProxy& p : boxes) {
-            auto& c = *static_cast<MeshRenderer*>(const_cast<Component*>(p.component));
+        for (auto& [component, p] : boxes) {
+            const MeshRenderer& c = *component;
             BoxShape shape;
             shape.center = c.center;
             shape.size = c.size;
@@ -499,7 +498,6 @@ struct RenderService::Impl
                 if (p.token != b.Token()) {
                     ReleaseBox(p);
                     p = BoxProxy{};
-                    p.component = &b;
                     p.token = b.Token();
                 }
                 p.seen = frame;
@@ -700,8 +698,8 @@ RenderService::~RenderService()
         c->link_ = {};
     for (SpriteProxy& p : impl_->sprites)
         p.component->link_ = {};
-    for (BoxProxy& p : impl_->boxes)
-        static_cast<MeshRenderer*>(const_cast<Component*>(p.component))->link_ = {};
+    for (auto& [c, p] : impl_->boxes)
+        c->link_ = {};
     for (LightProxy& p : impl_->lights)
         p.component->link_ = {};
     for (Animator* a : impl_->animators)
@@ -872,9 +870,7 @@ void RenderService::Attach(MeshRenderer& c)
     if (c.link_.service == this)
         return;
     c.link_ = {this, int(impl_->boxes.size())};
-    BoxProxy p;
-    p.component = &c;
-    impl_->boxes.push_back(std::move(p));
+    impl_->boxes.emplace_back(&c, BoxProxy{});
 }
 
 void RenderService::Detach(MeshRenderer& c)
@@ -883,10 +879,10 @@ void RenderService::Detach(MeshRenderer& c)
         return;
     auto& list = impl_->boxes;
     auto slot = std::size_t(c.link_.slot);
-    impl_->ReleaseBox(list[slot]);
+    impl_->ReleaseBox(list[slot].second);
     if (slot + 1 != list.size()) {
         list[slot] = std::move(list.back());
-        static_cast<MeshRenderer*>(const_cast<Component*>(list[slot].component))->link_.slot = int(slot);
+        list[slot].first->link_.slot = int(slot);
     }
     list.pop_back();
     c.link_ = {};
