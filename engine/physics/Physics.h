@@ -121,10 +121,8 @@ public:
     void SetCenter(Vec3 value);
     void SetSize(Vec3 value);
 
-    static void Describe(TypeInfo<BoxCollider>& t);
-
-protected:
     ShapeFields Shape() const override;
+    static void Describe(TypeInfo<BoxCollider>& t);
 
 private:
     friend class PhysicsService;
@@ -138,10 +136,8 @@ public:
     Vec3 center{0};      ///< metres, object space
     float radius = 0.5f; ///< metres, > 0
 
-    static void Describe(TypeInfo<SphereCollider>& t);
-
-protected:
     ShapeFields Shape() const override;
+    static void Describe(TypeInfo<SphereCollider>& t);
 };
 
 /// Upright along the object's y axis.
@@ -152,10 +148,8 @@ public:
     float radius = 0.5f; ///< metres, > 0
     float height = 2;    ///< full height, caps included, metres (at least 2 x radius is used)
 
-    static void Describe(TypeInfo<CapsuleCollider>& t);
-
-protected:
     ShapeFields Shape() const override;
+    static void Describe(TypeInfo<CapsuleCollider>& t);
 };
 
 // ---- rigid body -----------------------------------------------------------------------------
@@ -234,7 +228,7 @@ public:
     Vec3 center{0, 0.9f, 0};    ///< metres, object space
     float skinWidth = 0.04f;    ///< gap kept to surfaces, metres, clamped to [0.001, radius / 2]
     float stepHeight = 0.45f;   ///< highest step climbed, metres
-    float slopeLimit = 45;      ///< steepest walkable slope, degrees, 0..89
+    float slopeLimit = 45;      ///< steepest walkable slope, degrees, 0..90 (above 89 counts as 89)
     bool ridePlatforms = false; ///< carried by the moving body it stands on (move every frame)
 
     /// Moves the object by `displacement` (metres, world space) at once, sliding along what it
@@ -248,10 +242,8 @@ public:
     Vec3 Velocity() const { return velocity_; }
     CollisionFlags LastFlags() const { return flags_; }
 
-    static void Describe(TypeInfo<CharacterMotor>& t);
-
-protected:
     ShapeFields Shape() const override;
+    static void Describe(TypeInfo<CharacterMotor>& t);
 
 private:
     bool grounded_ = false;
@@ -274,7 +266,7 @@ struct Collision
     /// burst point on the wall). `onA`/`onB` are the world's two sides as it saw them.
     std::array<ContactPoint, 4> contacts{};
 
-    /// Contact i, 0 <= i < contactCount; the deepest first.
+    /// Contact i, 0 <= i < contactCount (asserted; clamped to the four kept), the deepest first.
     const ContactPoint& GetContact(int i) const;
 };
 
@@ -300,8 +292,8 @@ public:
     PhysicsService(const PhysicsService&) = delete;
     PhysicsService& operator=(const PhysicsService&) = delete;
 
-    /// The world underneath (benchmarks, tools). Bodies made here directly are not colliders:
-    /// queries through the service skip them.
+    /// The world underneath (benchmarks, tools). Bodies made here directly belong to no
+    /// collider: overlaps leave them out, and a ray that ends on one reports no hit.
     PhysicsWorld& World() { return *world_; }
 
     /// Whether trigger volumes stop rays and appear in overlaps when a query says

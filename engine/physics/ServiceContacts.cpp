@@ -9,6 +9,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/ServiceState.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace fs {
@@ -18,7 +19,7 @@ using physics::ColliderEntry;
 const ContactPoint& Collision::GetContact(int i) const
 {
     assert(i >= 0 && i < contactCount && "contact index out of range");
-    return contacts[std::size_t(i)];
+    return contacts[std::size_t(std::clamp(i, 0, int(contacts.size()) - 1))];
 }
 
 Collider* PhysicsService::State::Other(std::uint64_t handle)

@@ -83,7 +83,7 @@ TEST_F(ServiceScene, RayReportsTheRigidBodyOfTheColliderHitAndAChildsOwnObject)
     rb->useGravity = false;
     GameObject* handle = GetScene().CreateObject("Handle", crate);
     handle->SetLocalPosition({0, 2, 0});
-    handle->AddComponent<SphereCollider>()->radius = 0.25f;
+    handle->AddComponent<SphereCollider>()->radius = 0.05f;
     crate->SetActive(true);
     physics->SyncTransforms();
 
@@ -97,6 +97,12 @@ TEST_F(ServiceScene, RayReportsTheRigidBodyOfTheColliderHitAndAChildsOwnObject)
     hit = Ray({0, 2, 0}, kAlongZ);
     EXPECT_EQ(hit.object, handle);
     EXPECT_EQ(hit.rigidBody, nullptr);
+
+    // It follows the body in the same tick that moves it (10 cm a tick here).
+    rb->SetVelocity({5, 0, 0});
+    Frames(10);
+    EXPECT_NEAR(crate->Position().x, 1, 1e-3f);
+    EXPECT_EQ(RayHitName({1, 2, 0}, kAlongZ), "Handle");
 }
 
 TEST_F(ServiceScene, RayFindsAColliderWhereAScriptMovedItsObject)
