@@ -5,6 +5,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Storage.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/Ads.h"
 #include "engine/platform/Preferences.h"
 #include "engine/render/RenderComponents.h"
@@ -19,6 +21,8 @@ void RegisterTypes()
 {
     // Core types (Brush, MapGrid, Material) register with the engine itself.
     RegisterAudioTypes();
+    RegisterPhysicsTypes();
+    RegisterNavTypes();
     RegisterRenderTypes();
     RegisterUITypes();
     RegisterGameTypes();
@@ -40,6 +44,10 @@ void AddServices(Engine& engine, const ModuleOptions& options, std::unique_ptr<r
         localAds = local.get();
         engine.AddSubsystem<AdsService>(std::move(local));
     }
+    // Physics first: its ticks and its colliders for the level's brushes come before everything
+    // that moves or looks at the world; navigation moves its agents after the frame's Updates.
+    engine.AddSubsystem(std::make_unique<PhysicsService>(engine));
+    engine.AddSubsystem(std::make_unique<NavService>(engine));
     // Headless runs keep time for sounds but never open a device.
     engine.AddSubsystem(std::make_unique<AudioService>(engine, !options.headless));
     // The UI before the renderer, so the draw list is ready when the frame is drawn. Headless

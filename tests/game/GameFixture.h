@@ -36,11 +36,13 @@ protected:
     /// component is created (Awake, OnEnable) by Create().
     template <class T> T* Add(GameObject* o)
     {
-        bool was = o->ActiveSelf();
+        bool known = false;
+        for (auto& entry : pendingActive)
+            known = known || entry.first == o;
+        if (!known)
+            pendingActive.push_back({o, o->ActiveSelf()});
         o->SetActive(false);
-        T* c = o->AddComponent<T>();
-        pendingActive.push_back({o, was});
-        return c;
+        return o->AddComponent<T>();
     }
     void Create()
     {

@@ -1,0 +1,112 @@
+#include "game/player/PlayerMovement.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/physics/Physics.h"
+#include "game/flow/GameManager.h"
+#include "game/player/FlashScreen.h"
+#include "game/weapons/DynamicCrosshair.h"
+
+#include <algorithm>
+
+using namespace fs;
+
+void PlayerMovement::Describe(TypeInfo<PlayerMovement>& t)
+{
+    t.Field("playerWalkingSpeed", &PlayerMovement::playerWalkingSpeed)
+        .Field("playerRunningSpeed", &PlayerMovement::playerRunningSpeed)
+        .Field("jumpStrength", &PlayerMovement::jumpStrength)
+        .Field("verticalRotationLimit", &PlayerMovement::verticalRotationLimit)
+        .Field("pickupSound", &PlayerMovement::pickupSound)
+        .Field("flash", &PlayerMovement::flash)
+        .Field("interactionDistance", &PlayerMovement::interactionDistance)
+        .Field("interactionMask", &PlayerMovement::interactionMask)
+        .Field("forwardMovement", &PlayerMovement::forwardMovement)
+        .Field("sidewaysMovement", &PlayerMovement::sidewaysMovement)
+        .Field("verticalVelocity", &PlayerMovement::verticalVelocity)
+        .Field("verticalRotation", &PlayerMovement::verticalRotation)
+        .Field("cc", &PlayerMovement::cc)
+        .Field("source", &PlayerMovement::source)
+        .Field("interactBtn", &PlayerMovement::interactBtn);
+}
+
+void PlayerMovement::Awake()
+{
+    cc = Object().GetComponent<CharacterMotor>();
+    source = Object().GetComponent<AudioSource>();
+}
+
+GameObject* PlayerMovement::InteractionTarget()
+{
+    GameObject* camera = nullptr;
+    for (GameObject* c : Object().Children())
+        if (c->CompareTag("MainCamera")) {
+            camera = c;
+            break;
+        }
+    PhysicsService* physics = Context().Get<PhysicsService>();
+    if (!camera || !physics)
+        return nullptr;
+    // Through the centre of the view: straight along the camera's forward axis.
+    RaycastHit hit;
+    if (!physics->RayCast(camera->Position(), camera->Forward(), interactionDistance, interactionMask, &hit))
+        return nullptr;
+    return hit.object;
+}
+
+void PlayerMovement::Update()
+{
+    GameManager* gm = GameManager::Instance();
+    if (gm && gm->paused)
+        return;
+    const Input& input = Context().GetInput();
+    CharacterMotor* motor = cc.Get();
+
+    // Turning and tilting take the pointer axes as degrees, with no frame-time factor.
+    Object().Rotate(kUp, input.GetAxis("Mouse X"));
+    verticalRotation = std::clamp(verticalRotation - input.GetAxis("Mouse Y"), -verticalRotationLimit,
+                                  verticalRotationLimit);
+    for (GameObject* c : Object().Children())
+        if (c->CompareTag("MainCamera")) {
+            c->SetLocalRotation(AngleAxis(verticalRotation, kRight));
+            break;
+        }
+
+    const float v = input.GetAxis("Vertical");
+    const float h = input.GetAxis("Horizontal");
+    const bool running = input.GetKey(Key::LeftShift);
+    const bool grounded = motor && motor->IsGrounded();
+    if (grounded) {
+        forwardMovement = v * playerWalkingSpeed;
+        sidewaysMovement = h * playerWalkingSpeed;
+        if (running) {
+            forwardMovement = v * playerRunningSpeed;
+            sidewaysMovement = h * playerRunningSpeed;
+        }
+        if (v != 0 || h != 0)
+            DynamicCrosshair::spread =
+                static_cast<float>(running ? DynamicCrosshair::RUN_SPREAD : DynamicCrosshair::WALK_SPREAD);
+    } else {
+        // In the air the speed of the last grounded tick carries on; there is no steering.
+        DynamicCrosshair::spread = static_cast<float>(DynamicCrosshair::JUMP_SPREAD);
+    }
+
+    PhysicsService* physics = Context().Get<PhysicsService>();
+    Vec3 gravity = physics ? physics->Gravity() : Context().World().gravity;
+    verticalVelocity += gravity.y * DeltaTime();
+    if (input.GetButton("Jump") && grounded)
+        verticalVelocity = jumpStrength;
+
+    bool aimingAtSomething = InteractionTarget() != nullptr;
+    if (GameObject* button = interactBtn.Get())
+        button->SetActive(aimingAtSomething);
+    if (input.GetKeyDown(Key::E))
+        if (GameObject* target = InteractionTarget())
+            target->SendMessage("Interaction");
+
+    // The axes are not normalised: both at full deflection move sqrt(2) times as fast.
+    Vec3 displacement =
+        Object().Rotation() * Vec3(sidewaysMovement, verticalVelocity, forwardMovement) * DeltaTime();
+    if (motor)
+        motor->Move(displacement);
+}
