@@ -1,6 +1,6 @@
 // Navigation costs on generated levels: building the mesh, loading it from the cache, and one
 // frame of a crowd chasing a moving target. Levels come from a table of functions so other levels
-// (the demo level, once it exists) are one line each.
+// (the game's own first level among them) are one line each.
 
 #include "RoomGridLevel.h"
 
@@ -24,6 +24,7 @@ struct Level
 
 const Level kLevels[] = {
     {"Rooms8x8", [] { return MakeRoomGrid(8, 8, 150000); }},
+    {"DemoLevel", [] { return MakeDemoLevel(); }},
 };
 
 const RoomGrid& Get(const Level& level)

@@ -21,4 +21,7 @@ struct RoomGrid
 /// middle of every wall between two rooms; faces tessellated to about `targetTriangles` in all.
 RoomGrid MakeRoomGrid(int roomsX, int roomsZ, std::size_t targetTriangles);
 
+/// The game's first level (content/scenes/level1.json): its map grid as the game expands it.
+RoomGrid MakeDemoLevel();
+
 } // namespace fs::navbench

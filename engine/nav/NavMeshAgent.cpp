@@ -162,7 +162,12 @@ bool NavMeshAgent::HasPath() const
 
 // ---- the service ------------------------------------------------------------------------------
 
-NavService::NavService(Engine& engine) : engine_(engine), world_(std::make_unique<NavWorld>()) {}
+NavService::NavService(Engine& engine) : engine_(engine), world_(std::make_unique<NavWorld>())
+{
+    // The crowd steers at 30 Hz whatever the frame rate (positions run on smoothly between steps):
+    // a big crowd then costs a fraction per frame, and paths are still planned every frame.
+    world_->SetStepInterval(1.0f / 30.0f);
+}
 
 NavService::~NavService() = default;
 
