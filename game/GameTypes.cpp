@@ -13,14 +13,6 @@
 #include "game/save/TinySaveManager.h"
 #include "game/ui/SceneErrorLabel.h"
 #include "game/weapons/DynamicCrosshair.h"
-#include "game/weapons/Explosion.h"
-#include "game/weapons/ExplosionBarrel.h"
-#include "game/weapons/HitscanWeapon.h"
-#include "game/weapons/ProjectileWeapon.h"
-#include "game/weapons/Rocket.h"
-#include "game/weapons/WeaponSceneChecks.h"
-#include "game/weapons/WeaponSwitch.h"
-#include "game/weapons/WeaponView.h"
 
 using namespace fs;
 
@@ -35,13 +27,6 @@ void RegisterGameTypes()
     r.Register<CameraShake>("CameraShake");
     r.Register<HeadBobbing>("HeadBobbing");
     r.Register<DynamicCrosshair>("DynamicCrosshair");
-    r.Register<HitscanWeapon>("HitscanWeapon");
-    r.Register<ProjectileWeapon>("ProjectileWeapon");
-    r.Register<Rocket>("Rocket");
-    r.Register<Explosion>("Explosion");
-    r.Register<ExplosionBarrel>("ExplosionBarrel");
-    r.Register<WeaponSwitch>("WeaponSwitch");
-    r.Register<WeaponView>("WeaponView");
     r.Register<MyAdsSettings>("MyAdsSettings");
     r.Register<TinySaveManager>("TinySaveManager");
     r.Register<SceneErrorLabel>("SceneErrorLabel");
@@ -49,5 +34,4 @@ void RegisterGameTypes()
 
 void AddGameSceneChecks(Engine& engine)
 {
-    AddWeaponSceneChecks(engine);
 }
