@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
+
 #include "game/ads/MyAdsSettings.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/MainMenu.h"
@@ -13,8 +14,62 @@
 #include "game/save/TinySaveManager.h"
 #include "game/ui/SceneErrorLabel.h"
 #include "game/weapons/DynamicCrosshair.h"
+#include <functional>
 
 using namespace fs;
+
+namespace {
+
+void ForEachIn(const std::vector<GameObject*>& roots, const std::function<void(GameObject&)>& visit)
+{
+    std::vector<GameObject*> stack(roots.rbegin(), roots.rend());
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        visit(*o);
+        for (auto it = o->Children().rbegin(); it != o->Children().rend(); ++it)
+            stack.push_back(*it);
+    }
+}
+
+// A level (a scene with a game manager) needs its player, camera and advertising pacing.
+void CheckLevel(Scene&, const std::vector<GameObject*>& roots, ValidateContext& ctx)
+{
+    std::vector<GameObject*> managers, players;
+    bool ads = false;
+    ForEachIn(roots, [&](GameObject& o) {
+        if (o.GetComponent<GameManager>())
+            managers.push_back(&o);
+        if (o.CompareTag("Player"))
+            players.push_back(&o);
+        ads = ads || o.GetComponent<MyAdsSettings>();
+    });
+    if (managers.empty())
+        return; // the main menu and other scenes without game flow
+    if (!ads)
+        ctx.ErrorAt(managers.front(), "MyAdsSettings",
+                    "every level needs a MyAdsSettings (the advertising pacing)");
+    if (players.size() != 1) {
+        ctx.ErrorAt(managers.front(), "Player",
+                    "a level needs exactly one object tagged \"Player\" (found " +
+                        std::to_string(players.size()) + ")");
+        return;
+    }
+    GameObject* p = players.front();
+    if (!p->GetComponent<PlayerMovement>())
+        ctx.ErrorAt(p, "PlayerMovement", "the player needs a PlayerMovement");
+    if (!p->GetComponent<PlayerHealth>())
+        ctx.ErrorAt(p, "PlayerHealth", "the player needs a PlayerHealth");
+    if (!p->GetComponentByTypeName("CharacterMotor"))
+        ctx.ErrorAt(p, "CharacterMotor", "the player needs a CharacterMotor");
+    int cameras = 0;
+    for (GameObject* c : p->Children())
+        cameras += c->CompareTag("MainCamera") ? 1 : 0;
+    if (cameras != 1)
+        ctx.ErrorAt(p, "MainCamera", "the player needs exactly one direct child tagged \"MainCamera\"");
+}
+
+} // namespace
 
 void RegisterGameTypes()
 {
@@ -34,4 +89,5 @@ void RegisterGameTypes()
 
 void AddGameSceneChecks(Engine& engine)
 {
+    engine.AddSceneCheck(CheckLevel);
 }
