@@ -111,6 +111,7 @@ class CommandLine(unittest.TestCase):
             "misspelt_field.json": (7, "did you mean \"textureScale\""),
             "dangling_reference.json": (10, "missing asset"),
             "syntax_error.json": (4, "syntax error"),
+            "level_without_player.json": (3, "exactly one object tagged \"Player\""),
         }
         for name, (line, words) in cases.items():
             with self.subTest(name=name):
