@@ -1,0 +1,111 @@
+#include "game/weapons/HitscanWeapon.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Template.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/ui/UI.h"
+#include "game/enemies/AlertState.h"
+#include "game/enemies/Enemy.h"
+#include "game/enemies/EnemyStates.h"
+#include "game/enemies/PatrolState.h"
+#include "game/weapons/DynamicCrosshair.h"
+
+using namespace fs;
+
+void HitscanWeapon::Describe(TypeInfo<HitscanWeapon>& t)
+{
+    t.Field<PrimaryFireMode>("PrimaryMode", &HitscanWeapon::PrimaryMode)
+        .Field<SecondaryFireMode>("SecondaryMode", &HitscanWeapon::SecondaryMode)
+        .Field<float>("weaponSpread", &HitscanWeapon::weaponSpread)
+        .Field<float>("baseFOV", &HitscanWeapon::baseFOV)
+        .Field<float>("weaponAimSpread", &HitscanWeapon::weaponAimSpread)
+        .Field<float>("aimFOV", &HitscanWeapon::aimFOV)
+        .Field("weaponDamage", &HitscanWeapon::weaponDamage)
+        .Field("weaponRange", &HitscanWeapon::weaponRange)
+        .Field<float>("timeBetweenShot", &HitscanWeapon::timeBetweenShot)
+        .Field<int>("magazineSize", &HitscanWeapon::magazineSize)
+        .Field<AmmoType>("ammoType", &HitscanWeapon::ammoType)
+        .Field("raycastMask", &HitscanWeapon::raycastMask)
+        .Field<std::shared_ptr<AudioClip>>("shotSound", &HitscanWeapon::shotSound)
+        .Field<std::shared_ptr<AudioClip>>("reloadSound", &HitscanWeapon::reloadSound)
+        .Field<std::shared_ptr<AudioClip>>("emptyGunSound", &HitscanWeapon::emptyGunSound)
+        .Field<std::shared_ptr<Sprite>>("UISprite", &HitscanWeapon::UISprite)
+        .Field<Ref<Text>>("ammoText", &HitscanWeapon::ammoText)
+        .Field<Ref<Image>>("WeaponUIImage", &HitscanWeapon::WeaponUIImage)
+        .Field("bulletHole", &HitscanWeapon::bulletHole)
+        .Field<Ref<GameObject>>("mainCamera", &HitscanWeapon::mainCamera)
+        .Field<int>("ammoLeft", &HitscanWeapon::ammoLeft)
+        .Field<int>("ammoClipLeft", &HitscanWeapon::ammoClipLeft)
+        .Field<bool>("isShot", &HitscanWeapon::isShot)
+        .Field<bool>("isReloading", &HitscanWeapon::isReloading)
+        .Field<float>("timer", &HitscanWeapon::timer)
+        .Field<float>("currentSpread", &HitscanWeapon::currentSpread)
+        .Field<Ref<AudioSource>>("source", &HitscanWeapon::source)
+        .Field<Ref<Animator>>("anim", &HitscanWeapon::anim)
+        .Operation("Reload", &HitscanWeapon::Reload)
+        .Operation("AddAmmo", &HitscanWeapon::AddAmmo);
+}
+
+void HitscanWeapon::AddAmmo(int value)
+{
+    ammoLeft += value;
+}
+
+void HitscanWeapon::Fire()
+{
+    isShot = false;
+    DynamicCrosshair::spread += currentSpread;
+    UseRound();
+    PlayOnce(shotSound);
+    StartRoutine(shot(), "shot");
+
+    // Straight along the view: the spread only widens the crosshair.
+    GameObject* cameraObject = mainCamera.Get();
+    PhysicsService* physics = Context().Get<PhysicsService>();
+    RaycastHit hit;
+    if (cameraObject && physics &&
+        physics->RayCast(cameraObject->Position(), cameraObject->Forward(), weaponRange, raycastMask, &hit)) {
+        Ref<GameObject> target = &hit.collider->Object();
+        Ref<GameObject> body = hit.object;
+        target->SendMessage("TakeDamage", weaponDamage);
+        // The tag and the body are those of the rigid body's object when the collider has one.
+        if (body && body->CompareTag("Enemy")) {
+            Enemy* enemy = body->GetComponent<Enemy>();
+            if (enemy && !enemy->Blood.empty()) {
+                int pick = Context().GetRandom().Range(0, static_cast<int>(enemy->Blood.size()));
+                if (const std::shared_ptr<Template>& blood = enemy->Blood[pick]; blood && blood->Root())
+                    Mark(GetScene().Instantiate(*blood, hit.point, Identity()));
+            }
+            EnemyStates* states = target ? target->GetComponent<EnemyStates>() : nullptr;
+            if (states && (states->currentState == states->patrolState.get() ||
+                           states->currentState == states->alertState.get())) {
+                GameObject* holder = Object().Parent();
+                target->SendMessage("HiddenShot", holder ? holder->Position() : Object().Position());
+            }
+        } else if (bulletHole && bulletHole->Root() && target) {
+            // Parented to what it hit, so a hole in a door moves with the door.
+            GameObject* hole =
+                GetScene().Instantiate(*bulletHole, hit.point, FromToRotation(kUp, hit.normal));
+            hole->SetParent(target.Get(), true);
+            Mark(hole);
+        }
+    }
+    timer = 0;
+}
+
+// Bullet holes and blood go after a while, and the oldest goes first when there are too many,
+// so a long fight does not fill the level with them.
+void HitscanWeapon::Mark(GameObject* mark)
+{
+    if (!mark)
+        return;
+    std::erase_if(marks_, [](const Ref<GameObject>& m) { return !m; });
+    while (marks_.size() >= kMaxMarks) {
+        GetScene().Destroy(marks_.front().Get());
+        marks_.pop_front();
+    }
+    marks_.push_back(mark);
+    GetScene().Destroy(mark, kMarkLifetime);
+}
