@@ -14,6 +14,14 @@
 #include "game/save/TinySaveManager.h"
 #include "game/ui/SceneErrorLabel.h"
 #include "game/weapons/DynamicCrosshair.h"
+#include "game/weapons/Explosion.h"
+#include "game/weapons/ExplosionBarrel.h"
+#include "game/weapons/HitscanWeapon.h"
+#include "game/weapons/ProjectileWeapon.h"
+#include "game/weapons/Rocket.h"
+#include "game/weapons/WeaponSceneChecks.h"
+#include "game/weapons/WeaponSwitch.h"
+#include "game/weapons/WeaponView.h"
 #include <functional>
 
 using namespace fs;
@@ -82,6 +90,13 @@ void RegisterGameTypes()
     r.Register<CameraShake>("CameraShake");
     r.Register<HeadBobbing>("HeadBobbing");
     r.Register<DynamicCrosshair>("DynamicCrosshair");
+    r.Register<HitscanWeapon>("HitscanWeapon");
+    r.Register<ProjectileWeapon>("ProjectileWeapon");
+    r.Register<Rocket>("Rocket");
+    r.Register<Explosion>("Explosion");
+    r.Register<ExplosionBarrel>("ExplosionBarrel");
+    r.Register<WeaponSwitch>("WeaponSwitch");
+    r.Register<WeaponView>("WeaponView");
     r.Register<MyAdsSettings>("MyAdsSettings");
     r.Register<TinySaveManager>("TinySaveManager");
     r.Register<SceneErrorLabel>("SceneErrorLabel");
@@ -90,4 +105,5 @@ void RegisterGameTypes()
 void AddGameSceneChecks(Engine& engine)
 {
     engine.AddSceneCheck(CheckLevel);
+    AddWeaponSceneChecks(engine);
 }
