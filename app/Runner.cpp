@@ -16,6 +16,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -140,7 +141,8 @@ int Run(const RunOptions& o)
     // render service owns, goes before the graphics context.
     std::unique_ptr<Window> window;
     std::unique_ptr<render::Renderer> renderer;
-    if (!o.headless || !o.screenshotFile.empty()) {
+    const bool draws = !o.headless || !o.screenshotFile.empty() || o.bench > 0;
+    if (draws) {
         WindowDesc desc;
         desc.width = o.width;
         desc.height = o.height;
@@ -236,6 +238,11 @@ int Run(const RunOptions& o)
     std::optional<long long> frames = o.frames;
     if (!frames && o.headless && script)
         frames = static_cast<long long>(script->LastFrame()) + 1;
+    // A benchmark first lets the level settle (starts, first uploads), then times every frame.
+    constexpr long long kBenchWarmUp = 30;
+    if (o.bench > 0)
+        frames = kBenchWarmUp + o.bench;
+    std::vector<double> frameMs;
 
     // A headless screenshot needs only its last frame drawn; one more before it makes sure
     // nothing in it depends on having been drawn once already.
@@ -251,9 +258,19 @@ int Run(const RunOptions& o)
             dt = std::chrono::duration<double>(now - last).count();
             last = now;
         }
-        if (o.headless && frames)
+        if (o.headless && frames && o.bench == 0)
             render->SetDrawing(*frames - frame <= kScreenshotFramesDrawn);
+        auto frameStart = std::chrono::steady_clock::now();
         engine.Frame(dt);
+        if (o.bench > 0) {
+            // Wait for the drawing itself, not only for its commands to be sent.
+            if (render::Renderer* r = render->GetRenderer())
+                r->Finish();
+            if (frame >= kBenchWarmUp)
+                frameMs.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
+                        .count());
+        }
         bool lastFrame = (frames && frame + 1 >= *frames) || engine.QuitRequested();
         if (!o.screenshotFile.empty() && lastFrame)
             shot = render->ReadPixels(); // before the swap, while the frame is still there
@@ -263,6 +280,19 @@ int Run(const RunOptions& o)
         }
     }
     engine.NotifyApplicationQuit();
+
+    if (!frameMs.empty()) {
+        std::vector<double> sorted = frameMs;
+        std::sort(sorted.begin(), sorted.end());
+        double sum = 0;
+        for (double ms : sorted)
+            sum += ms;
+        auto at = [&](double q) { return sorted[static_cast<std::size_t>(q * (sorted.size() - 1))]; };
+        std::printf("bench: scene %s, %zu frames at %dx%d: median %.2f ms, mean %.2f ms, 90%% %.2f ms, "
+                    "worst %.2f ms (%.0f fps at the median)\n",
+                    engine.ActiveSceneName().c_str(), sorted.size(), o.width, o.height, at(0.5),
+                    sum / static_cast<double>(sorted.size()), at(0.9), sorted.back(), 1000.0 / at(0.5));
+    }
 
     int code = 0;
     std::string error;

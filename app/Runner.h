@@ -27,6 +27,8 @@ struct RunOptions
     bool debugDraw = false;
     std::optional<std::string> profileShow; ///< "" = the data folder's profile
     std::string profileSet;                 ///< KEY=VALUE
+    /// Frames to time: runs headless, draws every frame offscreen and prints frame-time figures.
+    long long bench = 0;
 };
 
 /// Returns the process exit code.

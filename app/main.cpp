@@ -42,7 +42,14 @@ int main(int argc, char** argv)
     cli.add_option("--profile-set", o.profileSet,
                    "Set one text value in the data folder's profile: KEY=VALUE");
 
+    cli.add_option(
+           "--bench", o.bench,
+           "Time this many frames of the scene, drawn offscreen, and print the figures (implies --headless)")
+        ->check(CLI::PositiveNumber);
+
     CLI11_PARSE(cli, argc, argv);
+    if (o.bench > 0)
+        o.headless = true;
 
     if (!size.empty()) {
         std::smatch m;
