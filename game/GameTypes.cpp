@@ -4,6 +4,18 @@
 #include "engine/core/TypeRegistry.h"
 
 #include "game/ads/MyAdsSettings.h"
+#include "game/enemies/AutoMissile.h"
+#include "game/enemies/DeleteAfterAnimation.h"
+#include "game/enemies/DynamicBillboardChange.h"
+#include "game/enemies/Enemy.h"
+#include "game/enemies/EnemyLevelChecks.h"
+#include "game/enemies/EnemyStates.h"
+#include "game/enemies/EnemyVoice.h"
+#include "game/enemies/FaceCamera.h"
+#include "game/enemies/Missile.h"
+#include "game/enemies/ProceduralAnimation.h"
+#include "game/enemies/StaticBillboardChange.h"
+#include "game/enemies/Vision.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/MainMenu.h"
 #include "game/player/CameraShake.h"
@@ -100,10 +112,22 @@ void RegisterGameTypes()
     r.Register<MyAdsSettings>("MyAdsSettings");
     r.Register<TinySaveManager>("TinySaveManager");
     r.Register<SceneErrorLabel>("SceneErrorLabel");
+    r.Register<EnemyStates>("EnemyStates");
+    r.Register<Vision>("Vision");
+    r.Register<Enemy>("Enemy");
+    r.Register<EnemyVoice>("EnemyVoice");
+    r.Register<Missile>("Missile");
+    r.Register<AutoMissile>("AutoMissile");
+    r.Register<FaceCamera>("FaceCamera");
+    r.Register<DynamicBillboardChange>("DynamicBillboardChange");
+    r.Register<StaticBillboardChange>("StaticBillboardChange");
+    r.Register<ProceduralAnimation>("ProceduralAnimation");
+    r.Register<DeleteAfterAnimation>("DeleteAfterAnimation");
 }
 
 void AddGameSceneChecks(Engine& engine)
 {
     engine.AddSceneCheck(CheckLevel);
     AddWeaponSceneChecks(engine);
+    AddEnemyLevelChecks(engine);
 }

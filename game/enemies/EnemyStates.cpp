@@ -1,0 +1,181 @@
+#include "game/enemies/EnemyStates.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Template.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Physics.h"
+#include "game/enemies/AlertState.h"
+#include "game/enemies/AttackState.h"
+#include "game/enemies/AutoMissile.h"
+#include "game/enemies/ChaseState.h"
+#include "game/enemies/EnemyStateFields.h"
+#include "game/enemies/Missile.h"
+#include "game/enemies/PatrolState.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace fs;
+
+std::string EnemyStateName(const IEnemyAI* state)
+{
+    if (dynamic_cast<const PatrolState*>(state))
+        return "Patrol";
+    if (dynamic_cast<const AlertState*>(state))
+        return "Alert";
+    if (dynamic_cast<const ChaseState*>(state))
+        return "Chase";
+    if (dynamic_cast<const AttackState*>(state))
+        return "Attack";
+    return "";
+}
+
+EnemyStates::EnemyStates() = default;
+EnemyStates::~EnemyStates() = default;
+
+void EnemyStates::Describe(TypeInfo<EnemyStates>& t)
+{
+    t.Field("OrderWaypoints", &EnemyStates::OrderWaypoints)
+        .Field("waypoints", &EnemyStates::waypoints)
+        .Field("patrolRange", &EnemyStates::patrolRange)
+        .Field("stayAlertTime", &EnemyStates::stayAlertTime)
+        .Field("AttackType", &EnemyStates::AttackType)
+        .Field("raycastMask", &EnemyStates::raycastMask)
+        .Field("attackRange", &EnemyStates::attackRange)
+        .Field("meleeDamage", &EnemyStates::meleeDamage)
+        .Field("melleDelay", &EnemyStates::melleDelay)
+        .Field("shootRange", &EnemyStates::shootRange)
+        .Field("missile", &EnemyStates::missile)
+        .Field("missileDamage", &EnemyStates::missileDamage)
+        .Field("missileSpeed", &EnemyStates::missileSpeed)
+        .Field("rangeDelay", &EnemyStates::rangeDelay)
+        .Field("vision", &EnemyStates::vision)
+        .Field("viewAngle", &EnemyStates::viewAngle)
+        .Field("alertState", &EnemyStates::alertState)
+        .Field("attackState", &EnemyStates::attackState)
+        .Field("chaseState", &EnemyStates::chaseState)
+        .Field("patrolState", &EnemyStates::patrolState)
+        .Field("currentState", &EnemyStates::currentState)
+        .Field("navMeshAgent", &EnemyStates::navMeshAgent)
+        .Field("chaseTarget", &EnemyStates::chaseTarget)
+        .Field("lastKnownPosition", &EnemyStates::lastKnownPosition)
+        .Message("HiddenShot", &EnemyStates::HiddenShot)
+        .Validate([](const EnemyStates& es, ValidateContext& ctx) {
+            const GameObject& o = es.Object();
+            if (!o.GetComponent<NavMeshAgent>())
+                ctx.Error("EnemyStates", "an enemy walks with a NavMeshAgent on its own object; add one");
+            if (!es.vision.WasSet())
+                ctx.Error("EnemyStates.vision",
+                          "the enemy's eyes are not set (usually its child \"Vision\")");
+            for (std::size_t i = 0; i < es.waypoints.size(); ++i)
+                if (!es.waypoints[i].WasSet())
+                    ctx.Error("EnemyStates.waypoints", "waypoint " + std::to_string(i) +
+                                                           " is empty; list objects, or no waypoints "
+                                                           "at all for an enemy that stands guard");
+            if (es.patrolRange < 0)
+                ctx.Error("EnemyStates.patrolRange", "the sight distance cannot be negative");
+            bool throws =
+                es.AttackType == EnemyAttackType::Range || es.AttackType == EnemyAttackType::MelleAndRange;
+            if (es.missile) {
+                GameObject* root = es.missile->Root();
+                if (!root || (!root->GetComponent<Missile>() && !root->GetComponent<AutoMissile>()))
+                    ctx.Error("EnemyStates.missile",
+                              "the missile template \"" + es.missile->path +
+                                  "\" has no Missile (or AutoMissile) component at its root");
+            } else if (throws) {
+                ctx.Error("EnemyStates.missile", "an enemy that throws missiles (AttackType " +
+                                                     EnumName(es.AttackType) + ") needs a missile template");
+            }
+        });
+}
+
+void EnemyStates::Awake()
+{
+    alertState = std::make_unique<AlertState>(*this);
+    attackState = std::make_unique<AttackState>(*this);
+    chaseState = std::make_unique<ChaseState>(*this);
+    patrolState = std::make_unique<PatrolState>(*this);
+    navMeshAgent = GetComponent<NavMeshAgent>();
+    physics_ = Context().Get<PhysicsService>();
+}
+
+void EnemyStates::Start()
+{
+    post_ = Object().Position();
+    currentState = patrolState.get();
+}
+
+void EnemyStates::Update()
+{
+    if (currentState)
+        currentState->UpdateActions();
+}
+
+void EnemyStates::OnTriggerEnter(Collider& other)
+{
+    if (currentState)
+        currentState->OnTriggerEnter(other);
+}
+
+bool EnemyStates::EnemySpotted()
+{
+    GameObject* player = GetScene().FindWithTag("Player");
+    GameObject* eyes = vision.Get();
+    // Without a player there is nobody to see.
+    if (!player || !eyes || !physics_)
+        return false;
+    const Vec3 e = Object().Position();
+    const Vec3 d = player->Position() - e;
+    const Vec3 f = eyes->Forward();
+
+    // The cone is measured in three dimensions, from the enemy's feet to the player's, about the
+    // eyes' direction; its edge does not count.
+    const float dd = glm::dot(d, d);
+    const float n = std::sqrt(dd * glm::dot(f, f));
+    float a = 0;
+    if (n >= 1e-15f)
+        a = std::acos(std::clamp(glm::dot(d, f) / n, -1.0f, 1.0f)) * 57.29578f;
+    if (!(a < viewAngle * 0.5f))
+        return false;
+
+    const float length = std::sqrt(dd);
+    if (!(length > 0.00001f))
+        return false; // a ray with no direction meets nothing
+    const Vec3 u = d / length;
+    const float range = static_cast<float>(std::max(patrolRange, 0));
+    RaycastHit hit;
+    // The eyes first; when that ray meets nothing at all, once more from the feet.
+    if (!physics_->RayCast(eyes->Position(), u, range, raycastMask, &hit) &&
+        !physics_->RayCast(e, u, range, raycastMask, &hit))
+        return false;
+    if (!hit.object || !hit.object->CompareTag("Player"))
+        return false;
+    chaseTarget = hit.object;
+    lastKnownPosition = hit.object->Position();
+    return true;
+}
+
+void EnemyStates::HiddenShot(Vec3 shotPosition)
+{
+    currentState = alertState.get();
+    lastKnownPosition = shotPosition;
+}
+
+std::string EnemyStates::CurrentStateName() const
+{
+    return EnemyStateName(currentState);
+}
+
+void EnemyStates::OnDrawGizmos()
+{
+    GameObject* eyes = vision.Get();
+    if (!eyes)
+        return;
+    // The cone's edges about the main object's forward axis, as long as the sight rays.
+    const Vec3 from = eyes->Position();
+    const Vec3 forward = Object().Forward() * static_cast<float>(patrolRange);
+    DebugDraw& debug = Context().Debug();
+    debug.Line(from, from + AngleAxis(-viewAngle / 2, kUp) * forward, Color::Cyan());
+    debug.Line(from, from + AngleAxis(viewAngle / 2, kUp) * forward, Color::Cyan());
+}

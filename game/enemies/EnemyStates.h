@@ -1,0 +1,87 @@
+#pragma once
+// The enemy behaviour's context: its tuning, what it perceives, its four states and which one is
+// current. Patrol between waypoints; turn alert when touched or when a shot is heard; chase what
+// it sees; attack in melee, with missiles, or both.
+
+#include "engine/core/Assets.h"
+#include "engine/core/Component.h"
+#include "engine/core/LayerMask.h"
+#include "game/enemies/EnemyAttackType.h"
+#include "game/enemies/IEnemyAI.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs {
+class NavMeshAgent;
+class PhysicsService;
+class Template;
+} // namespace fs
+
+class PatrolState;
+class AlertState;
+class ChaseState;
+class AttackState;
+
+class EnemyStates : public fs::Component
+{
+public:
+    EnemyStates();
+    ~EnemyStates() override;
+
+    // "Patrol"
+    TargetSelectType OrderWaypoints = TargetSelectType::Numerically;
+    std::vector<fs::Ref<fs::GameObject>> waypoints;
+    int patrolRange = 0;
+    // "Alert"
+    float stayAlertTime = 0;
+    // "Attack"
+    EnemyAttackType AttackType = EnemyAttackType::Melle;
+    fs::LayerMask raycastMask;
+    // "Melle"
+    float attackRange = 0;
+    float meleeDamage = 0;
+    float melleDelay = 0;
+    // "Range"
+    float shootRange = 0;
+    std::shared_ptr<fs::Template> missile;
+    float missileDamage = 0;
+    float missileSpeed = 0;
+    float rangeDelay = 0;
+    // "Vision"
+    fs::Ref<fs::GameObject> vision;
+    float viewAngle = 0;
+
+    // Run-time state.
+    std::unique_ptr<AlertState> alertState;
+    std::unique_ptr<AttackState> attackState;
+    std::unique_ptr<ChaseState> chaseState;
+    std::unique_ptr<PatrolState> patrolState;
+    IEnemyAI* currentState = nullptr;
+    fs::Ref<fs::NavMeshAgent> navMeshAgent;
+    fs::Ref<fs::GameObject> chaseTarget;
+    fs::Vec3 lastKnownPosition{0};
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnTriggerEnter(fs::Collider& other) override;
+    void OnDrawGizmos() override;
+
+    /// The sight test: true when the player stands inside the view cone and a ray reaches it first.
+    bool EnemySpotted();
+    /// A shot was heard from `shotPosition`: turn alert and go there.
+    void HiddenShot(fs::Vec3 shotPosition);
+
+    /// Which state is current, by name ("Patrol", "Alert", "Chase", "Attack"), for the state dump.
+    std::string CurrentStateName() const;
+    /// Where the enemy stood when it started: an enemy without waypoints guards this place.
+    fs::Vec3 Post() const { return post_; }
+
+    static void Describe(fs::TypeInfo<EnemyStates>& t);
+
+private:
+    fs::PhysicsService* physics_ = nullptr;
+    fs::Vec3 post_{0};
+};

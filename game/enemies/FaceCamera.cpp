@@ -1,0 +1,23 @@
+#include "game/enemies/FaceCamera.h"
+
+#include "engine/core/Engine.h"
+
+using namespace fs;
+
+void FaceCamera::Describe(TypeInfo<FaceCamera>& t)
+{
+    t.Field("cameraDirection", &FaceCamera::cameraDirection);
+}
+
+void FaceCamera::Update()
+{
+    GameObject* camera = GetScene().FindWithTag("MainCamera");
+    if (!camera)
+        return;
+    cameraDirection = camera->Forward();
+    cameraDirection.y = 0;
+    // A camera looking straight up or down gives no direction: the sprite keeps its last turn.
+    if (glm::dot(cameraDirection, cameraDirection) < 1e-12f)
+        return;
+    Object().SetRotation(LookRotation(cameraDirection, kUp));
+}

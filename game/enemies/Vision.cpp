@@ -1,0 +1,45 @@
+#include "game/enemies/Vision.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "game/enemies/EnemyStates.h"
+
+using namespace fs;
+
+void Vision::Describe(TypeInfo<Vision>& t)
+{
+    t.Field("destination", &Vision::destination).Validate([](const Vision& v, ValidateContext& ctx) {
+        GameObject* parent = v.Object().Parent();
+        if (!parent || !parent->GetComponent<EnemyStates>())
+            ctx.Error("Vision",
+                      "the eyes belong on a child of the enemy's main object, which carries EnemyStates");
+    });
+}
+
+void Vision::Start()
+{
+    facing_ = Object().Rotation();
+}
+
+void Vision::Update()
+{
+    GameObject* parent = Object().Parent();
+    EnemyStates* states = parent ? parent->GetComponent<EnemyStates>() : nullptr;
+    NavMeshAgent* agent = states ? states->navMeshAgent.Get() : nullptr;
+    // A dead enemy's agent is off, and its eyes stop turning.
+    if (!agent || !agent->Enabled())
+        return;
+    destination = agent->Destination();
+    const Vec3 eyes = Object().Position();
+    Vec3 flat = destination - eyes;
+    flat.y = 0;
+    if (glm::dot(flat, flat) > 1e-4f) {
+        // Only the turn about the vertical axis of the look is kept: the eyes never tilt.
+        const Quat look = LookRotation(destination - eyes, kUp);
+        const Quat yaw(look.w, 0, look.y, 0);
+        if (glm::length(yaw) > 1e-6f)
+            facing_ = glm::normalize(yaw);
+    }
+    // Set every frame: the main object may have turned (to face the camera) since.
+    Object().SetRotation(facing_);
+}
