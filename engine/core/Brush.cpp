@@ -200,6 +200,7 @@ void MapGrid::Expand(const std::function<GameObject*(const std::string&, GameObj
             auto addBox = [&](const char* what, float y0, float y1, const std::shared_ptr<Texture>& tex,
                               bool walkable) {
                 GameObject* o = make(std::string(what) + " " + std::to_string(index++), &owner);
+                o->SetLayer(owner.Layer());
                 auto b = std::make_unique<Brush>();
                 b->center = Vec3(mid.x, (y0 + y1) * 0.5f, mid.z);
                 b->size = Vec3(extent.x, y1 - y0, extent.z);

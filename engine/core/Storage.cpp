@@ -143,6 +143,44 @@ std::string SetAside(const std::string& path)
     return {};
 }
 
+std::string ResolveContentPath(const std::string& contentDir, const std::string& assetPath, std::string* why)
+{
+    auto fail = [&](const char* reason) {
+        if (why)
+            *why = reason;
+        return std::string();
+    };
+    if (assetPath.empty())
+        return fail("empty asset path");
+    if (assetPath.front() == '/' || assetPath.find('\\') != std::string::npos ||
+        assetPath.find('\0') != std::string::npos || assetPath.find(':') != std::string::npos)
+        return fail("asset paths are relative to the content folder, with forward slashes");
+    std::size_t start = 0;
+    while (start <= assetPath.size()) {
+        std::size_t slash = assetPath.find('/', start);
+        std::string part =
+            assetPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return fail("asset path leads outside the content folder");
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    // Symbolic links must not lead out either.
+    std::error_code ec;
+    std::filesystem::path root = std::filesystem::weakly_canonical(contentDir, ec);
+    if (ec)
+        return fail("the content folder cannot be read");
+    std::filesystem::path full = std::filesystem::weakly_canonical(root / assetPath, ec);
+    if (ec)
+        return fail("asset path cannot be resolved");
+    const std::string& r = root.native();
+    const std::string& f = full.native();
+    if (f.size() <= r.size() || f.compare(0, r.size(), r) != 0 || (r.back() != '/' && f[r.size()] != '/'))
+        return fail("asset path leads outside the content folder");
+    return f;
+}
+
 void SimulateWriteFailure(long long bytesBeforeFailure)
 {
     FailureBudget() = bytesBeforeFailure;

@@ -35,6 +35,12 @@ bool WriteFileAtomic(const std::string& path, const std::string& text, std::stri
 /// Returns the new path, or an empty string when it could not be moved.
 std::string SetAside(const std::string& path);
 
+/// The full path of `assetPath` inside the content folder `contentDir`, or "" (with `why` set) when
+/// the path is empty, absolute, uses backslashes, has an empty, "." or ".." part, or leads outside
+/// the folder through links. Asset paths in level data are outside input: everything that opens a
+/// content file goes through here.
+std::string ResolveContentPath(const std::string& contentDir, const std::string& assetPath, std::string* why);
+
 /// Test hook: make the next atomic writes fail after writing `bytesBeforeFailure` bytes of the
 /// temporary file, as a full disk or a crash half-way would. Negative turns it off.
 void SimulateWriteFailure(long long bytesBeforeFailure);
