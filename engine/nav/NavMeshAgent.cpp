@@ -33,19 +33,25 @@ NavService* NavMeshAgent::Service() const
     return Context().Get<NavService>();
 }
 
+namespace {
+NavAgentSettings SettingsOf(const NavMeshAgent& a)
+{
+    NavAgentSettings settings;
+    settings.speed = a.speed;
+    settings.acceleration = a.acceleration;
+    settings.angularSpeed = a.angularSpeed;
+    settings.radius = a.radius;
+    settings.height = a.height;
+    settings.stoppingDistance = a.stoppingDistance;
+    return settings;
+}
+} // namespace
+
 void NavMeshAgent::PushSettings()
 {
     NavService* s = Service();
-    if (!s || agent_ == 0)
-        return;
-    NavAgentSettings settings;
-    settings.speed = speed;
-    settings.acceleration = acceleration;
-    settings.angularSpeed = angularSpeed;
-    settings.radius = radius;
-    settings.height = height;
-    settings.stoppingDistance = stoppingDistance;
-    s->World().SetAgentSettings(agent_, settings);
+    if (s && agent_ != 0)
+        s->World().SetAgentSettings(agent_, SettingsOf(*this));
 }
 
 void NavMeshAgent::Awake()
@@ -53,16 +59,9 @@ void NavMeshAgent::Awake()
     NavService* s = Service();
     if (!s)
         return;
-    NavAgentSettings settings;
-    settings.speed = speed;
-    settings.acceleration = acceleration;
-    settings.angularSpeed = angularSpeed;
-    settings.radius = radius;
-    settings.height = height;
-    settings.stoppingDistance = stoppingDistance;
     Vec3 f = Object().Forward();
     float yaw = std::atan2(f.x, f.z) * kRadToDeg;
-    agent_ = s->World().AddAgent(Object().Path(), Object().Position(), settings, yaw);
+    agent_ = s->World().AddAgent(Object().Path(), Object().Position(), SettingsOf(*this), yaw);
     s->agents_.push_back(this);
     if (agent_ != 0) {
         Object().SetPosition(s->World().Position(agent_));
