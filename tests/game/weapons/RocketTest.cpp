@@ -95,13 +95,13 @@ protected:
 
 TEST_F(Bursts, AnUnburstRocketGoesQuietlyAfterTenSeconds)
 {
-    GameObject* rocket = MakeRocket({0, 5, 0});
+    Ref<GameObject> rocket = MakeRocket({0, 5, 0});
     MessageLog* near = Target("Near", {0, 5, 1.5f});
     Create();
     Step(495); // 9.9 s
-    ASSERT_FALSE(rocket->Removed());
+    ASSERT_TRUE(rocket);
     Step(10);
-    EXPECT_TRUE(rocket->Removed());
+    EXPECT_FALSE(rocket) << "removed";
     EXPECT_TRUE(near->names.empty()) << "no damage";
     EXPECT_TRUE(Named("Explosion").empty()) << "no effect";
     EXPECT_EQ(camera->LocalPosition(), Vec3(0, 1.6f, 0)) << "no shake";
@@ -110,7 +110,7 @@ TEST_F(Bursts, AnUnburstRocketGoesQuietlyAfterTenSeconds)
 TEST_F(Bursts, ARocketBurstsAtItsFirstContactWithFullDamageAnywhereInItsSphere)
 {
     // Flies along +z into the wall, whose face is at z = 9.5.
-    GameObject* rocket = MakeRocket({0, 1.6f, 6}, 3, 40);
+    Ref<GameObject> rocket = MakeRocket({0, 1.6f, 6}, 3, 40);
     MessageLog* close = Target("Close", {1, 1.6f, 9.3f});
     MessageLog* rim = Target("Rim", {2.8f, 1.6f, 9.3f});
     MessageLog* outside = Target("Outside", {3.5f, 1.6f, 9.3f});
@@ -120,7 +120,7 @@ TEST_F(Bursts, ARocketBurstsAtItsFirstContactWithFullDamageAnywhereInItsSphere)
     Create();
     rocket->GetComponent<RigidBody>()->SetVelocity({0, 0, 20});
     Step(20);
-    ASSERT_TRUE(rocket->Removed()) << "the burst removes the rocket";
+    ASSERT_FALSE(rocket) << "the burst removes the rocket";
     const std::vector<std::string> once = {"TakeDamage", "ExplosionBlood"};
     EXPECT_EQ(close->names, once);
     EXPECT_EQ(rim->names, once);
@@ -180,7 +180,7 @@ TEST_F(Bursts, ShootingABarrelShowsItsBurstAtOnceAndItsChargeBlastsAtItsFirstCon
     Step();
     auto* picture = barrel->Object().GetComponent<SpriteRenderer>();
     EXPECT_EQ(picture->sprite, intact);
-    GameObject* charge = barrel->Explosion.Get();
+    Ref<GameObject> charge = barrel->Explosion;
     ASSERT_FALSE(charge->ActiveSelf());
 
     barrel->Object().SendMessage("TakeDamage", 0.0f);
@@ -198,8 +198,8 @@ TEST_F(Bursts, ShootingABarrelShowsItsBurstAtOnceAndItsChargeBlastsAtItsFirstCon
 
     Step(3);
     EXPECT_EQ(near->names, (std::vector<std::string>{"TakeDamage", "ExplosionBlood"}));
-    EXPECT_TRUE(charge->Removed());
-    EXPECT_FALSE(barrel->Object().Removed()) << "the barrel stays, burst";
+    EXPECT_FALSE(charge) << "the charge is spent";
+    EXPECT_FALSE(barrel->IsDestroyed()) << "the barrel stays, burst";
 
     barrel->Object().SendMessage("TakeDamage", 50.0f);
     Step(5);
@@ -232,7 +232,7 @@ TEST_F(Bursts, ANeverTouchingChargeGoesQuietlyTenSecondsAfterItWasArmed)
     Step(100); // its age counts from its arming, not from the level's start
     barrel->Object().SendMessage("TakeDamage", 1.0f);
     Step(495);
-    EXPECT_FALSE(barrel->Explosion->Removed());
+    EXPECT_TRUE(barrel->Explosion);
     Step(10);
     EXPECT_FALSE(barrel->Explosion) << "removed";
     EXPECT_TRUE(Named("Explosion").empty());
