@@ -55,12 +55,12 @@ TEST_F(Holder, TheScrollWheelStepsThroughTheListAndDownFromTheFirstGoesToTheSeco
 {
     MakeHolder(3);
     EXPECT_EQ(Active(), "100");
-    struct Step
+    struct Turn
     {
         float wheel;
         int selected;
     };
-    for (Step s : {Step{-1, 1}, Step{-1, 0}, Step{1, 1}, Step{1, 2}, Step{1, 0}, Step{-1, 1}}) {
+    for (Turn s : {Turn{-1, 1}, Turn{-1, 0}, Turn{1, 1}, Turn{1, 2}, Turn{1, 0}, Turn{-1, 1}}) {
         Scroll(s.wheel);
         EXPECT_EQ(sw->selectedWeapon, s.selected) << "after " << s.wheel;
     }
