@@ -4,6 +4,8 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "game/enemies/EnemyStates.h"
 
+#include <cmath>
+
 using namespace fs;
 
 void Vision::Describe(TypeInfo<Vision>& t)
@@ -23,8 +25,11 @@ void Vision::Start()
 
 void Vision::Update()
 {
-    GameObject* parent = Object().Parent();
-    EnemyStates* states = parent ? parent->GetComponent<EnemyStates>() : nullptr;
+    EnemyStates* states = states_.Get();
+    if (!states || &states->Object() != Object().Parent()) {
+        GameObject* parent = Object().Parent();
+        states_ = states = parent ? parent->GetComponent<EnemyStates>() : nullptr;
+    }
     NavMeshAgent* agent = states ? states->navMeshAgent.Get() : nullptr;
     // A dead enemy's agent is off, and its eyes stop turning.
     if (!agent || !agent->Enabled())
@@ -40,6 +45,7 @@ void Vision::Update()
         if (glm::length(yaw) > 1e-6f)
             facing_ = glm::normalize(yaw);
     }
-    // Set every frame: the main object may have turned (to face the camera) since.
-    Object().SetRotation(facing_);
+    // Given again whenever the main object has turned (to face the camera) since.
+    if (std::abs(glm::dot(Object().Rotation(), facing_)) < 0.99999994f)
+        Object().SetRotation(facing_);
 }

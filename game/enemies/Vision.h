@@ -5,6 +5,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
+class EnemyStates;
+
 class Vision : public fs::Component
 {
 public:
@@ -20,4 +22,5 @@ private:
     /// The facing last given, in world space: kept while the destination lies straight below
     /// or above the eyes (an enemy standing at its goal), where a look has no direction.
     fs::Quat facing_{1, 0, 0, 0};
+    fs::Ref<EnemyStates> states_;
 };
