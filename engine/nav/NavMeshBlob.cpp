@@ -10,6 +10,15 @@
 namespace fs {
 
 namespace {
+
+// memcpy with an empty destination vector would pass a null pointer, which is not allowed even
+// for zero bytes.
+void CopyBytes(void* dst, const std::uint8_t* src, std::size_t bytes)
+{
+    if (bytes > 0)
+        std::memcpy(dst, src, bytes);
+}
+
 constexpr char kMagic[4] = {'F', 'S', 'N', 'M'};
 constexpr std::size_t kHeaderSize = 4 + 4 + 4 + 5 * 4;
 // Far beyond anything a level makes; keeps the size arithmetic below far from overflow.
@@ -228,21 +237,21 @@ int NavMeshBlob::CheckTile(const std::uint8_t* data, std::size_t size, std::stri
 
     const std::uint8_t* p = data + headerSize;
     std::vector<float> verts(static_cast<std::size_t>(h.vertCount) * 3);
-    std::memcpy(verts.data(), p, verts.size() * sizeof(float));
+    CopyBytes(verts.data(), p, verts.size() * sizeof(float));
     p += vertsSize;
     std::vector<dtPoly> polys(static_cast<std::size_t>(h.polyCount));
-    std::memcpy(static_cast<void*>(polys.data()), p, polys.size() * sizeof(dtPoly));
+    CopyBytes(static_cast<void*>(polys.data()), p, polys.size() * sizeof(dtPoly));
     p += polysSize + linksSize; // links are rebuilt by Detour when the tile is added
     std::vector<dtPolyDetail> details(static_cast<std::size_t>(h.detailMeshCount));
-    std::memcpy(static_cast<void*>(details.data()), p, details.size() * sizeof(dtPolyDetail));
+    CopyBytes(static_cast<void*>(details.data()), p, details.size() * sizeof(dtPolyDetail));
     p += detailMeshesSize;
     std::vector<float> detailVerts(static_cast<std::size_t>(h.detailVertCount) * 3);
-    std::memcpy(detailVerts.data(), p, detailVerts.size() * sizeof(float));
+    CopyBytes(detailVerts.data(), p, detailVerts.size() * sizeof(float));
     p += detailVertsSize;
     const std::uint8_t* detailTris = p;
     p += detailTrisSize;
     std::vector<dtBVNode> bv(static_cast<std::size_t>(h.bvNodeCount));
-    std::memcpy(static_cast<void*>(bv.data()), p, bv.size() * sizeof(dtBVNode));
+    CopyBytes(static_cast<void*>(bv.data()), p, bv.size() * sizeof(dtBVNode));
 
     if (!Finite(verts.data(), verts.size()) || !Finite(detailVerts.data(), detailVerts.size()))
         return Fail(error, "coordinates that are not finite");

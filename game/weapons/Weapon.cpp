@@ -5,6 +5,7 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/UI.h"
 #include "game/flow/GameManager.h"
+#include "game/player/PlayerHealth.h"
 
 #include <algorithm>
 #include <climits>
@@ -47,6 +48,13 @@ void Weapon::OnEnable()
     timer = 666;
 }
 
+bool Weapon::PlayerDown() const
+{
+    GameObject* player = GetScene().FindWithTag("Player");
+    PlayerHealth* health = player ? player->GetComponent<PlayerHealth>() : nullptr;
+    return health && !health->Enabled();
+}
+
 void Weapon::Update()
 {
     GameManager* gm = GameManager::Instance();
@@ -56,6 +64,11 @@ void Weapon::Update()
     if (Text* label = ammoText.Get())
         label->text = AmmoLabel();
     timer += DeltaTime();
+
+    // The weapons hang under the camera, which stays on after the player dies: a dead player (or one
+    // on the end screen) must not go on firing and reloading.
+    if (PlayerDown())
+        return;
 
     const Input& input = Context().GetInput();
     const bool automatic = PrimaryMode == PrimaryFireMode::Automatic;

@@ -73,6 +73,8 @@ protected:
     /// Shows the state from its beginning.
     void PlayAnimation(const std::string& state);
     bool AimHeld() const;
+    /// True once the player has died or finished the level (their health is switched off).
+    bool PlayerDown() const;
 
 private:
     void ReadPool();

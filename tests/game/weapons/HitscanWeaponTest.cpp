@@ -1,5 +1,7 @@
 #include "WeaponScene.h"
 
+#include "game/player/PlayerHealth.h"
+
 #include "game/enemies/AlertState.h"
 #include "game/enemies/AttackState.h"
 #include "game/enemies/ChaseState.h"
@@ -315,6 +317,28 @@ TEST_F(Hitscan, WhilePausedTheWeaponStandsStill)
     EXPECT_FLOAT_EQ(w->timer, timer);
     EXPECT_FLOAT_EQ(view->fieldOfView, 60) << "the view does not narrow";
     EXPECT_EQ(label->text, "12<size=8> / 40") << "the label stands still";
+}
+
+TEST_F(Hitscan, ADeadPlayerFiresNoMore)
+{
+    gameManager->Bullet = 40;
+    HitscanWeapon* w = MakeHitscan(12, AmmoType::Bullet);
+    GameObject* player = Make("Player");
+    player->SetTag("Player");
+    auto* health = Add<PlayerHealth>(player);
+    health->maxHealth = 100;
+    health->godHealth = 100;
+    Ready();
+    Press(Key::MouseLeft);
+    Step(3);
+    EXPECT_EQ(w->ammoClipLeft, 11) << "alive, it fires";
+    health->SetEnabled(false); // what the death sequence does
+    Step(2);
+    Press(Key::MouseLeft);
+    Press(Key::R);
+    Step(3);
+    EXPECT_EQ(w->ammoClipLeft, 11);
+    EXPECT_FALSE(w->isReloading);
 }
 
 // ---- aim -----------------------------------------------------------------------------------
