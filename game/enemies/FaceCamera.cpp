@@ -2,6 +2,8 @@
 
 #include "engine/core/Engine.h"
 
+#include <cmath>
+
 using namespace fs;
 
 void FaceCamera::Describe(TypeInfo<FaceCamera>& t)
@@ -19,5 +21,8 @@ void FaceCamera::Update()
     // A camera looking straight up or down gives no direction: the sprite keeps its last turn.
     if (glm::dot(cameraDirection, cameraDirection) < 1e-12f)
         return;
-    Object().SetRotation(LookRotation(cameraDirection, kUp));
+    const Quat facing = LookRotation(cameraDirection, kUp);
+    // Turned only when it has to: a turn counts as a move for the systems that follow objects.
+    if (std::abs(glm::dot(Object().Rotation(), facing)) < 0.99999994f)
+        Object().SetRotation(facing);
 }

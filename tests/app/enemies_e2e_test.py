@@ -59,7 +59,7 @@ class BruteChase(unittest.TestCase):
         self.assertEqual(states["chaseTarget"], "Player")
         player, _ = component(early, "Player", "PlayerHealth")
 
-        late = self.play(720)
+        late = self.play(300)
         brute, states = component(late, "Enemies/Brute A", "EnemyStates")
         player, health = component(late, "Player", "PlayerHealth")
         self.assertEqual(states["currentState"], "Attack")

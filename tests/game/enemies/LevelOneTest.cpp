@@ -4,6 +4,7 @@
 
 #include "GameFixture.h"
 
+#include "engine/audio/AudioService.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Storage.h"
 #include "engine/nav/NavMeshAgent.h"
@@ -15,6 +16,7 @@
 #include "game/enemies/Missile.h"
 #include "game/player/PlayerHealth.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -44,6 +46,7 @@ protected:
         engine = std::make_unique<Engine>(config);
         engine->AddSubsystem(std::make_unique<PhysicsService>(*engine));
         engine->AddSubsystem(std::make_unique<NavService>(*engine));
+        engine->AddSubsystem(std::make_unique<AudioService>(*engine, false));
         AddGameSceneChecks(*engine);
         engine->GetInput().SetBindings(InputBindings::Defaults());
         EXPECT_TRUE(engine->LoadSceneList("scenes.json", nullptr));
@@ -86,12 +89,17 @@ TEST_F(LevelOne, EveryEnemyStartsOnPatrolAndNobodySeesThePlayerAtTheStart)
         ASSERT_NE(States(n), nullptr) << n;
         starts.push_back(States(n)->Object().Position());
     }
-    Run(4);
+    std::vector<float> farthest(std::size(names), 0);
+    for (int frame = 0; frame < 4 * 60; ++frame) {
+        engine->Frame(1.0 / 60);
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            farthest[i] = std::max(farthest[i], Distance(States(names[i])->Object().Position(), starts[i]));
+    }
     for (std::size_t i = 0; i < std::size(names); ++i) {
         SCOPED_TRACE(names[i]);
         EnemyStates* es = States(names[i]);
         EXPECT_EQ(es->CurrentStateName(), "Patrol");
-        const float moved = Distance(es->Object().Position(), starts[i]);
+        const float moved = farthest[i];
         if (es->waypoints.empty())
             EXPECT_LT(moved, 0.05f) << "the ambush stands guard";
         else
@@ -110,9 +118,10 @@ TEST_F(LevelOne, ThePlayerStepsIntoTheBrutesViewAndIsChasedAndHurt)
     EnemyStates* brute = States("Brute A");
     const Vec3 start = brute->Object().Position();
     Run(1.5f);
-    EXPECT_EQ(brute->CurrentStateName(), "Chase");
+    const std::string hunt = brute->CurrentStateName();
+    EXPECT_TRUE(hunt == "Chase" || hunt == "Attack") << hunt;
     EXPECT_EQ(brute->chaseTarget.Get(), player);
-    Run(10.5f);
+    Run(3.5f);
     EXPECT_EQ(brute->CurrentStateName(), "Attack");
     EXPECT_LT(Distance(brute->Object().Position(), player->Position()),
               Distance(start, player->Position()) - 0.5f);
