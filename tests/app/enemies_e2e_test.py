@@ -3,12 +3,10 @@
 
 - On scene 1, recorded input walks the player into the cone of the patrolling brute in the first
   room; the brute chases, attacks, and the player's health (and its label) ends lower.
-- On a small test scene, a headless screenshot shows a brute walking toward the camera with its
+- On the small test scene "EnemyViews" (scenes/tests/enemy_views.json), a headless screenshot shows a brute walking toward the camera with its
   front picture and one walking away with its back picture.
 """
-import json
 import os
-import shutil
 import sys
 import tempfile
 import unittest
@@ -17,7 +15,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 CONTENT = os.path.join(ROOT, "content")
 INPUT = os.path.join(ROOT, "tests", "game", "enemies", "level1_brute_chase.json")
-VIEWS_SCENE = "scenes/tests/enemy_views.json"
 
 sys.path.insert(0, HERE)
 from cli_test import load_json, read_png, run  # noqa: E402
@@ -112,13 +109,6 @@ class BruteViews(unittest.TestCase):
 
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
-        # The test scene in a content folder of its own, with a scene list that names it.
-        self.content = os.path.join(self.tmp.name, "content")
-        shutil.copytree(CONTENT, self.content)
-        listing = load_json(os.path.join(CONTENT, "scenes.json"))
-        listing["scenes"] = [{"name": "EnemyViews", "file": VIEWS_SCENE}]
-        with open(os.path.join(self.content, "scenes.json"), "w", encoding="utf-8") as f:
-            json.dump(listing, f)
 
     def tearDown(self):
         self.tmp.cleanup()
@@ -141,7 +131,7 @@ class BruteViews(unittest.TestCase):
     def test_a_brute_walking_toward_the_camera_shows_its_front_and_one_walking_away_its_back(self):
         shot_path = os.path.join(self.tmp.name, "views.png")
         dump_path = os.path.join(self.tmp.name, "views.json")
-        r = run("--headless", "--content", self.content, "--scene", "EnemyViews", "--frames", "60", "--size",
+        r = run("--headless", "--scene", "EnemyViews", "--frames", "60", "--size",
                 f"{self.WIDTH}x{self.HEIGHT}", "--screenshot", shot_path, "--dump-state", dump_path,
                 data_dir=os.path.join(self.tmp.name, "data"))
         self.assertEqual(r.returncode, 0, r.stderr)
