@@ -57,8 +57,12 @@ public:
         std::filesystem::create_directories(dataDir);
         Storage::SetDataDir(dataDir.string());
         engine = std::make_unique<Engine>();
-        if (!enemyPairs)
-            engine->World().ignoreLayers[kEnemyLayer] |= 1u << kEnemyLayer;
+        if (!enemyPairs) {
+            // As the game's scene list has it: enemies never touch one another, nor the level's
+            // brushes (they walk on the navigation mesh; missiles and rockets still meet both).
+            engine->World().ignoreLayers[kEnemyLayer] |= (1u << kEnemyLayer) | (1u << kLevelLayer);
+            engine->World().ignoreLayers[kLevelLayer] |= 1u << kEnemyLayer;
+        }
         physics = engine->AddSubsystem(std::make_unique<PhysicsService>(*engine));
         nav = engine->AddSubsystem(std::make_unique<NavService>(*engine));
         BuildGeometry(guards > 0);

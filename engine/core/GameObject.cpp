@@ -143,8 +143,12 @@ bool GameObject::IsDescendantOf(const GameObject* ancestor) const
 
 void GameObject::MarkWorldDirty()
 {
+    worldDirty_ = true;
+    ++transformVersion_;
+    if (children_.empty())
+        return; // the usual case: no list to walk
     // Iterative so deep hierarchies cannot overflow the stack.
-    std::vector<GameObject*> stack{this};
+    std::vector<GameObject*> stack(children_.begin(), children_.end());
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
@@ -173,20 +177,29 @@ void GameObject::UpdateWorld() const
     worldDirty_ = false;
 }
 
+// Setting a transform to what it already is changes nothing: systems that mirror objects then
+// see no move.
 void GameObject::SetLocalPosition(Vec3 p)
 {
+    if (p == localPosition_)
+        return;
     localPosition_ = p;
     MarkWorldDirty();
 }
 
 void GameObject::SetLocalRotation(Quat q)
 {
-    localRotation_ = glm::normalize(q);
+    q = glm::normalize(q);
+    if (q == localRotation_)
+        return;
+    localRotation_ = q;
     MarkWorldDirty();
 }
 
 void GameObject::SetLocalScale(Vec3 s)
 {
+    if (s == localScale_)
+        return;
     localScale_ = s;
     MarkWorldDirty();
 }
@@ -211,6 +224,8 @@ Vec3 GameObject::LossyScale() const
 
 void GameObject::SetPosition(Vec3 p)
 {
+    if (!worldDirty_ && p == worldPosition_)
+        return;
     if (parent_) {
         Vec3 ps = parent_->LossyScale();
         Vec3 local = glm::inverse(parent_->Rotation()) * (p - parent_->Position());
@@ -225,6 +240,8 @@ void GameObject::SetPosition(Vec3 p)
 void GameObject::SetRotation(Quat q)
 {
     q = glm::normalize(q);
+    if (!worldDirty_ && q == worldRotation_)
+        return;
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * q) : q;
     MarkWorldDirty();
 }

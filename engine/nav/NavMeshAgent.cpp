@@ -56,7 +56,8 @@ void NavMeshAgent::PushSettings()
 
 void NavMeshAgent::Awake()
 {
-    NavService* s = Service();
+    service_ = Context().Get<NavService>();
+    NavService* s = service_;
     if (!s)
         return;
     Vec3 f = Object().Forward();
@@ -65,7 +66,7 @@ void NavMeshAgent::Awake()
     s->agents_.push_back(this);
     if (agent_ != 0) {
         Object().SetPosition(s->World().Position(agent_));
-        syncedVersion_ = Object().TransformVersion();
+        placed_ = Object().Position();
         s->World().SetEnabled(agent_, false);
     }
 }
@@ -77,7 +78,7 @@ void NavMeshAgent::OnEnable()
         s->World().Warp(agent_, Object().Position());
         s->World().SetEnabled(agent_, true);
         Object().SetPosition(s->World().Position(agent_));
-        syncedVersion_ = Object().TransformVersion();
+        placed_ = Object().Position();
     }
 }
 
@@ -143,7 +144,7 @@ bool NavMeshAgent::Warp(Vec3 position)
         return false;
     bool ok = s->World().Warp(agent_, position);
     Object().SetPosition(s->World().Position(agent_));
-    syncedVersion_ = Object().TransformVersion();
+    placed_ = Object().Position();
     return ok;
 }
 
@@ -225,7 +226,7 @@ void NavService::AfterUpdates(float deltaTime)
     const std::vector<NavMeshAgent*> agents = agents_;
     // A script that moved an agent's object teleports the agent.
     for (NavMeshAgent* a : agents)
-        if (a->agent_ != 0 && a->IsActiveAndEnabled() && a->Object().TransformVersion() != a->syncedVersion_)
+        if (a->agent_ != 0 && a->IsActiveAndEnabled() && a->Object().Position() != a->placed_)
             world_->Warp(a->agent_, a->Object().Position());
     if (deltaTime > 0)
         world_->Update(deltaTime);
@@ -236,7 +237,7 @@ void NavService::AfterUpdates(float deltaTime)
         o.SetPosition(world_->Position(a->agent_));
         if (a->updateRotation)
             o.SetRotation(world_->Facing(a->agent_));
-        a->syncedVersion_ = o.TransformVersion();
+        a->placed_ = o.Position();
     }
     if (engine_.drawGizmos)
         world_->DrawDebug([this](Vec3 from, Vec3 to, Vec4 c) {

@@ -58,8 +58,11 @@ private:
     NavService* Service() const;
     void PushSettings();
     std::uint32_t agent_ = 0;
-    std::uint32_t syncedVersion_ = 0;
-    bool stoppedBeforeMesh_ = false;
+    /// The service, looked up once (agents ask it for everything).
+    NavService* service_ = nullptr;
+    /// Where the service last put the object: a script that moved it elsewhere teleports the agent
+    /// (turning the object, as billboards do every frame, does not).
+    Vec3 placed_{0};
 };
 
 /// Marks a moving object (a door) whose Brush or box should block the navigation mesh.

@@ -18,7 +18,7 @@
 namespace fs {
 
 namespace {
-constexpr int kMaxAgents = 4096;
+constexpr int kMaxAgents = 16384;
 constexpr int kFirstCrowdCapacity = 32;
 // Polygons in one planned path; a longer one is walked in parts, planned again near its end.
 constexpr int kMaxPathPolys = RouteWindow::kMaxPolys;

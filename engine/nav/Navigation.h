@@ -194,7 +194,7 @@ public:
 
     /// Adds an agent with feet at `position`, facing `yawDegrees` (0 = +z, positive turns right).
     /// It is snapped onto the nearest polygon; when that moves it, one warning names it. Returns
-    /// kNoNavAgent (with a warning) for a position that is not finite or beyond the agent limit (4096).
+    /// kNoNavAgent (with a warning) for a position that is not finite or beyond the agent limit (16384).
     NavAgentId AddAgent(std::string_view name, Vec3 position, const NavAgentSettings& settings = {},
                         float yawDegrees = 0);
     void RemoveAgent(NavAgentId agent);

@@ -2,10 +2,11 @@
 
 namespace fs::physics {
 
-void MovingSet::Insert(std::uint32_t body, const Aabb& box)
+void MovingSet::Insert(std::uint32_t body, const Aabb& box, std::uint32_t layerBit)
 {
     if (Contains(body)) {
         Update(body, box);
+        SetLayerBit(body, layerBit);
         return;
     }
     if (body >= place.size())
@@ -13,7 +14,16 @@ void MovingSet::Insert(std::uint32_t body, const Aabb& box)
     place[body] = std::uint32_t(members.size());
     members.push_back(body);
     boxes.push_back(box);
+    bits.push_back(layerBit);
     needBuild = true;
+}
+
+void MovingSet::SetLayerBit(std::uint32_t body, std::uint32_t layerBit)
+{
+    if (!Contains(body) || bits[place[body]] == layerBit)
+        return;
+    bits[place[body]] = layerBit;
+    needLayers = true;
 }
 
 void MovingSet::Update(std::uint32_t body, const Aabb& box)
@@ -33,10 +43,12 @@ void MovingSet::Remove(std::uint32_t body)
     if (i != last) {
         members[i] = members[last];
         boxes[i] = boxes[last];
+        bits[i] = bits[last];
         place[members[i]] = i;
     }
     members.pop_back();
     boxes.pop_back();
+    bits.pop_back();
     place[body] = kAbsent;
     needBuild = true;
 }
@@ -51,6 +63,11 @@ void MovingSet::Prepare() const
     if (needBuild) {
         tree.Build(boxes, 2);
         needBuild = false;
+        needLayers = true;
+    }
+    if (needLayers) {
+        tree.SetItemLayers(bits);
+        needLayers = false;
     }
 }
 

@@ -13,7 +13,9 @@ namespace fs::physics {
 class MovingSet
 {
 public:
-    void Insert(std::uint32_t body, const Aabb& box);
+    /// `layerBit`: 1 << the body's layer, so that ray casts can skip layers they do not ask for.
+    void Insert(std::uint32_t body, const Aabb& box, std::uint32_t layerBit = 0xFFFFFFFFu);
+    void SetLayerBit(std::uint32_t body, std::uint32_t layerBit);
     void Update(std::uint32_t body, const Aabb& box);
     void Remove(std::uint32_t body);
     bool Contains(std::uint32_t body) const { return body < place.size() && place[body] != kAbsent; }
@@ -51,17 +53,23 @@ public:
         });
     }
 
-    /// Nearest first along the ray; visit(body) may lower `best`.
-    template <class Visit> void QueryRay(const Ray& ray, float& best, Visit&& visit) const
+    /// Nearest first along the ray, skipping members on layers outside `layerMask`; visit(body)
+    /// may lower `best`.
+    template <class Visit>
+    void QueryRay(const Ray& ray, float& best, Visit&& visit, std::uint32_t layerMask = 0xFFFFFFFFu) const
     {
         Prepare();
-        tree.Ray(ray, best, [&](std::uint32_t first, std::uint32_t count) {
-            for (std::uint32_t i = first; i < first + count; ++i) {
-                std::uint32_t m = tree.Order()[i];
-                if (RayBoxEntry(ray, boxes[m].min, boxes[m].max, best) != kInfinity)
-                    visit(members[m]);
-            }
-        });
+        tree.Ray(
+            ray, best,
+            [&](std::uint32_t first, std::uint32_t count) {
+                for (std::uint32_t i = first; i < first + count; ++i) {
+                    std::uint32_t m = tree.Order()[i];
+                    if ((bits[m] & layerMask) &&
+                        RayBoxEntry(ray, boxes[m].min, boxes[m].max, best) != kInfinity)
+                        visit(members[m]);
+                }
+            },
+            layerMask);
     }
 
 private:
@@ -74,10 +82,12 @@ private:
 
     std::vector<std::uint32_t> members; // body slots
     std::vector<Aabb> boxes;            // parallel to members
+    std::vector<std::uint32_t> bits;    // parallel to members: layer bits
     std::vector<std::uint32_t> place;   // by body slot: index in members, or kAbsent
     mutable WideBvh tree;
     mutable bool needBuild = false;
     mutable bool needRefit = false;
+    mutable bool needLayers = false;
 };
 
 } // namespace fs::physics

@@ -294,6 +294,8 @@ void PhysicsWorld::SetLayer(BodyId id, int layer)
     b->layer = layer;
     if (b->inTree)
         w.tree.SetLayerBit(b->treeItem, 1u << layer);
+    else
+        w.moving.SetLayerBit(id.index, 1u << layer);
     w.WriteFilterFlags(*b);
     w.Refilter(id.index);
 }

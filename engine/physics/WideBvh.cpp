@@ -116,10 +116,31 @@ float WideBvh::Refit(std::span<const Aabb> bounds)
     return area;
 }
 
+void WideBvh::SetItemLayers(std::span<const std::uint32_t> itemBits)
+{
+    laneLayers.assign(nodes.size(), {0, 0, 0, 0});
+    // Children come after their parents: sum up from the last node back.
+    for (std::size_t i = nodes.size(); i-- > 0;) {
+        const WideNode& n = nodes[i];
+        for (int lane = 0; lane < n.lanes; ++lane) {
+            std::uint32_t bits = 0;
+            if (n.count[lane] > 0) {
+                for (std::uint32_t k = 0; k < n.count[lane]; ++k)
+                    bits |= itemBits[order[n.child[lane] + k]];
+            } else {
+                for (std::uint32_t b : laneLayers[n.child[lane]])
+                    bits |= b;
+            }
+            laneLayers[i][lane] = bits;
+        }
+    }
+}
+
 void WideBvh::Clear()
 {
     nodes.clear();
     order.clear();
+    laneLayers.clear();
     builtArea = 0;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/physics/Bvh.h"
 #include "engine/physics/Geometry.h"
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -40,7 +41,12 @@ public:
     std::span<const std::uint32_t> Order() const { return order; }
 
     /// Visits leaves the ray enters before `best`, nearest first: leaf(first, count) may lower `best`.
-    template <class Leaf> void Ray(const physics::Ray& ray, float& best, Leaf&& leaf) const;
+    /// With layers given (SetItemLayers), subtrees holding no item on `layerMask` are skipped.
+    template <class Leaf>
+    void Ray(const physics::Ray& ray, float& best, Leaf&& leaf, std::uint32_t layerMask = 0xFFFFFFFFu) const;
+    /// The layer bits of the items (indexed as at Build), summed up per child so that rays can skip
+    /// what their mask excludes. Call again after Build or when a bit changes.
+    void SetItemLayers(std::span<const std::uint32_t> itemBits);
     /// Visits leaves whose box is within `radius` of `centre`: visit(first, count).
     template <class Visit> void Sphere(Vec3 centre, float radius, Visit&& visit) const;
     /// Visits leaves whose box a box of `halfExtents` touches sweeping along the ray for
@@ -57,6 +63,8 @@ private:
 
     std::vector<WideNode> nodes; // children always after their parents
     std::vector<std::uint32_t> order;
+    /// Per node, the layer bits under each child; empty when no layers were given.
+    std::vector<std::array<std::uint32_t, 4>> laneLayers;
     float builtArea = 0;
 };
 
@@ -109,7 +117,8 @@ inline int WideBvh::SphereLanes(const WideNode& n, Vec3 c, float radius)
 #endif
 }
 
-template <class Leaf> void WideBvh::Ray(const physics::Ray& ray, float& best, Leaf&& leaf) const
+template <class Leaf>
+void WideBvh::Ray(const physics::Ray& ray, float& best, Leaf&& leaf, std::uint32_t layerMask) const
 {
     if (nodes.empty())
         return;
@@ -134,6 +143,12 @@ template <class Leaf> void WideBvh::Ray(const physics::Ray& ray, float& best, Le
         const WideNode& n = nodes[e.child];
         float t[4];
         int mask = RayLanes(n, ray, Vec3(0), best, t);
+        if (mask && layerMask != 0xFFFFFFFFu && !laneLayers.empty()) {
+            const auto& layers = laneLayers[e.child];
+            for (int i = 0; i < 4; ++i)
+                if (!(layers[i] & layerMask))
+                    mask &= ~(1 << i);
+        }
         if (!mask)
             continue;
         // Push the hits farthest first, so that the nearest is visited next.

@@ -193,7 +193,7 @@ void WorldState::Insert(std::uint32_t slot)
         }
     }
     if (!b.inTree && !moving.Contains(slot)) {
-        moving.Insert(slot, ShapeBounds(Place(b)));
+        moving.Insert(slot, ShapeBounds(Place(b)), 1u << b.layer);
         if (b.motion == MotionType::Static) {
             ++looseStatics;
             if (looseStatics > kLooseStaticsBase + std::uint32_t(tree.Items().size() / 16))
@@ -323,16 +323,19 @@ std::optional<WorldState::CastHit> WorldState::CastRay(Vec3 origin, Vec3 dir, fl
         best = fromTree.hit.t;
         hit = CastHit{tree.Items()[fromTree.item].body, best, fromTree.hit.normal};
     }
-    moving.QueryRay(ray, best, [&](std::uint32_t slot) {
-        const Body& b = bodies[slot];
-        if (slot == skip || !((layerMask >> b.layer) & 1u) || (b.trigger && !hitTriggers))
-            return;
-        SurfaceHit h;
-        if (RayShape(ray, Place(b), best, h)) {
-            best = h.t;
-            hit = CastHit{slot, best, h.normal};
-        }
-    });
+    moving.QueryRay(
+        ray, best,
+        [&](std::uint32_t slot) {
+            const Body& b = bodies[slot];
+            if (slot == skip || !((layerMask >> b.layer) & 1u) || (b.trigger && !hitTriggers))
+                return;
+            SurfaceHit h;
+            if (RayShape(ray, Place(b), best, h)) {
+                best = h.t;
+                hit = CastHit{slot, best, h.normal};
+            }
+        },
+        layerMask);
     return hit;
 }
 

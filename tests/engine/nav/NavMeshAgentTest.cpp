@@ -118,6 +118,24 @@ TEST_F(AgentInScene, AScriptThatMovesTheObjectTeleportsTheAgent)
     EXPECT_LT(glm::length(agent->Object().Position() - Vec3(5, 0, 5)), 0.1f);
 }
 
+TEST_F(AgentInScene, TurningTheObjectEveryFrameDoesNotHoldTheAgentBack)
+{
+    // Billboards turn enemies toward the camera every frame; only a move counts as a teleport.
+    class Spinner : public Component
+    {
+    public:
+        void Update() override { Object().Rotate(kUp, 7); }
+    };
+    NavMeshAgent* agent = Load();
+    agent->updateRotation = false;
+    agent->Object().AddComponent<Spinner>();
+    agent->SetDestination({8, 0, -5});
+    Run(0.5f);
+    Vec3 before = agent->Object().Position();
+    Run(1.0f);
+    EXPECT_GT(glm::length(agent->Object().Position() - before), 3.0f) << "close to its full 4 m/s";
+}
+
 TEST_F(AgentInScene, TheSecondLoadOfALevelReadsItsMeshFromTheCache)
 {
     Load();

@@ -460,7 +460,7 @@ TEST(NavWorld, GrowingTheCrowdKeepsEveryAgentsPath)
 TEST(NavWorld, AgentsBeyondTheLimitAreRefusedWithAWarning)
 {
     NavWorld world; // no mesh: agents are cheap bookkeeping then
-    for (int i = 0; i < 4096; ++i)
+    for (int i = 0; i < 16384; ++i)
         ASSERT_NE(world.AddAgent("Imp", {0, 0, 0}), kNoNavAgent);
     LogCapture log;
     EXPECT_EQ(world.AddAgent("One too many", {0, 0, 0}), kNoNavAgent);
