@@ -55,6 +55,9 @@ struct Body
     std::unique_ptr<btRigidBody> object;
 
     bool inBullet = false;
+    /// Kinematic only: listed in WorldState::awakeKinematic, and the steps since it last moved.
+    bool kinematicAwake = false;
+    std::uint8_t quietSteps = 0;
     bool inTree = false;
     std::uint32_t treeItem = 0;
     std::uint32_t dynamicIndex = 0; ///< place in WorldState::dynamicSlots (Dynamic only)

@@ -798,6 +798,7 @@ void PhysicsWorld::Step(float dt)
     w.bullet.Step(dt);
     w.time += dt;
     w.lastDt = dt;
+    w.SleepQuietKinematic();
     for (const auto& [slot, from] : fast)
         w.StopTunnelling(slot, from);
     for (std::uint32_t slot : w.dynamicSlots) {

@@ -185,7 +185,7 @@ void WorldState::Insert(std::uint32_t slot)
         bullet.Add(b.object.get());
         b.inBullet = true;
         if (b.motion == MotionType::Kinematic)
-            b.object->forceActivationState(DISABLE_DEACTIVATION);
+            WakeKinematic(slot);
         if (b.motion == MotionType::Dynamic) {
             if (!b.useGravity)
                 b.object->setGravity(btVector3(0, 0, 0));
@@ -276,6 +276,48 @@ void WorldState::WakePending()
 void WorldState::UpdateLeaf(std::uint32_t slot)
 {
     moving.Update(slot, ShapeBounds(Place(slot)));
+    if (bodies[slot].motion == MotionType::Kinematic)
+        WakeKinematic(slot);
+}
+
+void WorldState::WakeKinematic(std::uint32_t slot)
+{
+    Body& b = bodies[slot];
+    b.quietSteps = 0;
+    if (b.kinematicAwake || !b.inBullet)
+        return;
+    b.object->forceActivationState(DISABLE_DEACTIVATION);
+    b.kinematicAwake = true;
+    awakeKinematic.emplace_back(slot, b.generation);
+}
+
+void WorldState::SleepQuietKinematic()
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < awakeKinematic.size(); ++i) {
+        auto [slot, generation] = awakeKinematic[i];
+        Body& b = bodies[slot];
+        if (b.generation != generation)
+            continue; // the slot holds another body now
+        if (!b.alive || !b.inBullet || b.motion != MotionType::Kinematic) {
+            b.kinematicAwake = false;
+            continue;
+        }
+        // Two quiet steps: the first after the last move let Bullet see it standing (zero
+        // velocity), so asleep it pushes nothing.
+        if (b.quietSteps >= 2) {
+            btRigidBody* o = b.object.get();
+            o->setLinearVelocity(btVector3(0, 0, 0));
+            o->setAngularVelocity(btVector3(0, 0, 0));
+            o->setInterpolationWorldTransform(o->getWorldTransform());
+            o->forceActivationState(ISLAND_SLEEPING);
+            b.kinematicAwake = false;
+            continue;
+        }
+        ++b.quietSteps;
+        awakeKinematic[kept++] = awakeKinematic[i];
+    }
+    awakeKinematic.resize(kept);
 }
 
 void WorldState::EnsureTree()

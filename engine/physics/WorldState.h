@@ -30,6 +30,7 @@ struct WorldState
     std::vector<std::uint32_t> freeSlots;
     std::uint64_t nextSerial = 1;
     std::vector<std::uint32_t> dynamicSlots;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> awakeKinematic; // slot, generation
 
     StaticTree tree;
     bool treeDirty = false;
@@ -92,6 +93,11 @@ struct WorldState
     void WakePending();
     /// Refreshes the body's box in the moving tree after it moved.
     void UpdateLeaf(std::uint32_t slot);
+    /// A kinematic body that moves is awake for Bullet; one that has stood still for two steps
+    /// sleeps, so Bullet neither refreshes its bounds nor saves its motion every step (a crowd of
+    /// guards at their posts costs nothing then). Moving it wakes it again.
+    void WakeKinematic(std::uint32_t slot);
+    void SleepQuietKinematic();
     /// Rebuilds the static tree when it has fallen behind; call before any query.
     void EnsureTree();
 
