@@ -131,14 +131,22 @@ public:
     template <class T> T* AddSubsystem(std::unique_ptr<T> s)
     {
         T* raw = s.get();
-        subsystemsByType_[typeid(T)] = raw;
         subsystems_.push_back(std::move(s));
+        for (auto& [type, service] : subsystemsByType_)
+            if (type == typeid(T)) {
+                service = raw;
+                return raw;
+            }
+        subsystemsByType_.emplace_back(typeid(T), raw);
         return raw;
     }
+    /// The service of type T, or null. There are a handful: a short list beats a hash table.
     template <class T> T* Get() const
     {
-        auto it = subsystemsByType_.find(typeid(T));
-        return it == subsystemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+        for (const auto& [type, service] : subsystemsByType_)
+            if (type == typeid(T))
+                return static_cast<T*>(service);
+        return nullptr;
     }
     const std::vector<std::unique_ptr<Subsystem>>& Subsystems() const { return subsystems_; }
 
@@ -153,7 +161,7 @@ private:
     std::unique_ptr<AssetLibrary> assets_;
     std::unique_ptr<Scene> scene_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
-    std::unordered_map<std::type_index, Subsystem*> subsystemsByType_;
+    std::vector<std::pair<std::type_index, Subsystem*>> subsystemsByType_;
 
     std::vector<SceneEntry> sceneList_;
     std::vector<std::string> layerNames_;

@@ -26,13 +26,19 @@ public:
     virtual ~Trackable() { token_->alive = false; }
 
     const std::shared_ptr<LifeToken>& Token() const { return token_; }
-    bool IsDestroyed() const { return !token_->alive; }
+    /// Read on every tick of every component: kept beside the object, not behind the token.
+    bool IsDestroyed() const { return destroyed_; }
 
 protected:
-    void MarkDestroyed() { token_->alive = false; }
+    void MarkDestroyed()
+    {
+        destroyed_ = true;
+        token_->alive = false;
+    }
 
 private:
     std::shared_ptr<LifeToken> token_;
+    bool destroyed_ = false;
 };
 
 template <class T> class Ref
