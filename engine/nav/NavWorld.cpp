@@ -9,6 +9,7 @@
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourProximityGrid.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -49,6 +50,15 @@ constexpr float kOnMeshHorizontal = 0.05f;
 constexpr float kMaxStep = 0.1f;
 // A longer frame (a hitch, a debugger pause) is cut to this much.
 constexpr float kMaxUpdate = 0.5f;
+
+// An agent that has stood still at its goal (or with none), among others standing too, for this many
+// steps rests: the crowd leaves it out of its steps (it costs nothing, and others do not see it)
+// until someone moving comes within its steering range and this margin, metres. Resting agents
+// look for movers every few steps, in turn.
+constexpr int kRestAfterSteps = 4;
+constexpr float kWakeMargin = 1.5f;
+constexpr int kRestCheckEvery = 2;
+constexpr float kStillSpeed = 0.01f;
 
 constexpr unsigned char kSteerFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE |
                                       DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
@@ -103,6 +113,11 @@ bool Pending(const dtCrowdAgent* ag)
            ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
            ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
 }
+/// Whether this agent could walk into a neighbour: on a link, or moving.
+bool Moving(const dtCrowdAgent& ag)
+{
+    return ag.state != DT_CROWDAGENT_STATE_WALKING || ag.vel[0] * ag.vel[0] + ag.vel[2] * ag.vel[2] > kStillSpeed * kStillSpeed;
+}
 } // namespace
 
 struct NavWorld::Impl
@@ -131,6 +146,13 @@ struct NavWorld::Impl
         Vec3 plannedGoal{};
         float drift = 0;
         bool warnedRefused = false;
+        // The last destination asked for, exactly as given, once accepted: guards ask for their
+        // post on every frame, and it need not be looked up on the mesh again.
+        bool askedValid = false;
+        Vec3 asked{};
+
+        int quietSteps = 0; // steps stood idle among idle neighbours; resting from kRestAfterSteps
+        bool resting = false;
 
         mutable std::uint64_t remainingStamp = 0;
         mutable float remaining = 0;
@@ -158,6 +180,8 @@ struct NavWorld::Impl
     bool warnedBadStep = false;
     std::vector<dtPolyRef> pathScratch = std::vector<dtPolyRef>(kMaxPathPolys);
     mutable std::vector<Vec3> cornerScratch;
+    std::vector<int> restingScratch;          // slots left out of this step
+    std::vector<dtCrowdAgent*> activeScratch; // the crowd's own list of agents it stepped
     SurfaceWalk surfaceWalk;
     struct SnapMemo
     {
@@ -602,7 +626,32 @@ struct NavWorld::Impl
                 ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
         }
 
+        // Agents standing among others who stand too are left out of the crowd's step.
+        restingScratch.clear();
+        for (std::size_t slot = 0; slot < agents.size(); ++slot) {
+            Agent& a = agents[slot];
+            a.resting = false;
+            if (!a.used || a.crowdIndex < 0)
+                continue;
+            dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
+            if (!Idle(a, *ag)) {
+                a.quietSteps = 0;
+                continue;
+            }
+            if (a.quietSteps >= kRestAfterSteps) {
+                a.resting = true;
+                dtVset(ag->vel, 0, 0, 0);
+                dtVset(ag->nvel, 0, 0, 0);
+                dtVset(ag->dvel, 0, 0, 0);
+                ag->active = false;
+                restingScratch.push_back(static_cast<int>(slot));
+            }
+        }
+
         crowd->update(dt, nullptr);
+
+        if (!restingScratch.empty())
+            WakeNearMovers();
 
         for (Agent& a : agents) {
             if (!a.used || a.crowdIndex < 0)
@@ -623,9 +672,15 @@ struct NavWorld::Impl
                 dtVcopy(ag->npos, ag->corridor.getPos());
                 dtVset(ag->vel, 0, 0, 0);
             }
+            if (a.resting)
+                continue;
             a.position = ToVec(ag->npos);
             if (!a.stopped)
                 a.held = a.position;
+            if (Idle(a, *ag) && !Moving(*ag) && NeighboursStill(*ag))
+                a.quietSteps = std::min(a.quietSteps + 1, kRestAfterSteps);
+            else
+                a.quietSteps = 0;
 
             const float speed = std::hypot(ag->vel[0], ag->vel[2]);
             if (speed > 0.05f) {
@@ -639,6 +694,60 @@ struct NavWorld::Impl
         }
     }
 
+    /// Standing with nowhere to go: told to stand, without a goal, or at its goal already.
+    bool Idle(const Agent& a, const dtCrowdAgent& ag) const
+    {
+        if (a.pending || ag.state != DT_CROWDAGENT_STATE_WALKING)
+            return false;
+        if (a.stopped || ag.targetState == DT_CROWDAGENT_TARGET_NONE || ag.targetState == DT_CROWDAGENT_TARGET_FAILED)
+            return true;
+        if (ag.targetState != DT_CROWDAGENT_TARGET_VALID || !a.route.CoversEnd())
+            return false;
+        const float reach = std::max(a.settings.stoppingDistance, kArriveDistance) + kStillSpeed;
+        return dtVdist2DSqr(ag.npos, &a.destination.x) <= reach * reach &&
+               std::fabs(ag.npos[1] - a.destination.y) <= meshClimb + kOnMeshHorizontal;
+    }
+
+    bool NeighboursStill(const dtCrowdAgent& ag) const
+    {
+        for (int j = 0; j < ag.nneis; ++j)
+            if (Moving(*crowd->getAgent(ag.neis[j].idx)))
+                return false;
+        return true;
+    }
+
+    /// Resting agents, in turn, look through the crowd's grid of the agents it has just stepped
+    /// for one on the move nearby; those that find one take part from the next step on. Then all
+    /// of them are handed back to the crowd.
+    void WakeNearMovers()
+    {
+        // The grid holds positions in the crowd's list of stepped agents, which is the list of
+        // active agents while the resting ones are still out.
+        activeScratch.resize(static_cast<std::size_t>(crowdCapacity));
+        const int stepped = crowd->getActiveAgents(activeScratch.data(), crowdCapacity);
+        const dtProximityGrid* grid = crowd->getGrid();
+        unsigned short found[64];
+        for (int slot : restingScratch) {
+            Agent& a = agents[static_cast<std::size_t>(slot)];
+            dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
+            ag->active = true;
+            if (grid == nullptr || (stepCount + static_cast<std::uint64_t>(slot)) % kRestCheckEvery != 0)
+                continue;
+            const float r = ag->params.collisionQueryRange + kWakeMargin;
+            const int n = grid->queryItems(ag->npos[0] - r, ag->npos[2] - r, ag->npos[0] + r, ag->npos[2] + r,
+                                           found, 64);
+            for (int k = 0; k < n; ++k) {
+                if (found[k] >= stepped)
+                    continue;
+                const dtCrowdAgent* other = activeScratch[found[k]];
+                if (Moving(*other) && dtVdist2DSqr(other->npos, ag->npos) < dtSqr(r + other->params.radius)) {
+                    a.quietSteps = 0;
+                    break;
+                }
+            }
+        }
+    }
+
     // ---- mesh --------------------------------------------------------------------------------
 
     void DropMesh()
@@ -648,6 +757,7 @@ struct NavWorld::Impl
                 continue;
             a.position = Shown(a);
             a.crowdIndex = -1;
+            a.askedValid = false;
             a.goalRef = 0;
             a.pending = false;
             a.route.Clear();
@@ -906,11 +1016,15 @@ bool NavWorld::SetDestination(NavAgentId id, Vec3 position)
         return refuse("the agent is switched off");
     if (a->crowdIndex < 0)
         return refuse(w.mesh ? "the agent is not on the navigation mesh" : "no navigation mesh is loaded");
+    if (a->hasGoal && a->askedValid && position == a->asked)
+        return true;
     dtPolyRef ref = 0;
     Vec3 goal;
     if (!w.Snap(position, kGoalReach, ref, goal))
         return refuse("no navigation mesh within 100 m of it");
     a->warnedRefused = false;
+    a->askedValid = true;
+    a->asked = position;
     if (a->hasGoal && Distance(goal, a->goal) < kSameGoal)
         return true;
     if (w.Stretch(*a, goal, ref))

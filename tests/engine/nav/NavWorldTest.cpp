@@ -349,6 +349,56 @@ TEST(NavWorld, AgentsWalkingTowardEachOtherAvoidOneAnother)
     EXPECT_LT(Distance(world.Position(b), {-6, 0, 0.05f}), 0.1f);
 }
 
+// Agents that stand still for a while drop out of the crowd's steps to save time; they must come
+// back in as soon as someone walks their way, and as soon as they are sent somewhere.
+TEST(NavWorld, StandingAgentsAreStillWalkedRoundAndLeaveAtOnceWhenSent)
+{
+    enum class Standing { NoGoal, AtItsGoalAskedEveryFrame, Stopped };
+    for (Standing kind : {Standing::NoGoal, Standing::AtItsGoalAskedEveryFrame, Standing::Stopped}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        NavWorld world;
+        navtest::Load(world, navtest::Floor());
+        const Vec3 post{0, 0, 0};
+        const NavAgentId guard = world.AddAgent("Guard", post);
+        const NavAgentId mate = world.AddAgent("Mate", {-3, 0, 0}); // another one standing near
+        if (kind == Standing::Stopped)
+            world.SetStopped(guard, true);
+        auto frame = [&] {
+            if (kind == Standing::AtItsGoalAskedEveryFrame) {
+                ASSERT_TRUE(world.SetDestination(guard, post));
+            }
+            world.Update(kFrame);
+        };
+        for (int i = 0; i < 60 * 3; ++i)
+            frame(); // long enough to be left out of the steps
+
+        // A passer walks straight through the guard's post from far off.
+        const NavAgentId passer = world.AddAgent("Passer", {0, 0, -6});
+        ASSERT_TRUE(world.SetDestination(passer, {0.02f, 0, 6}));
+        float closest = 100;
+        for (int i = 0; i < 60 * 8; ++i) {
+            frame();
+            closest = std::min(closest, FlatDistance(world.Position(passer), world.Position(guard)));
+        }
+        EXPECT_GT(closest, 0.7f) << "the guard must still be seen and walked round";
+        EXPECT_LT(FlatDistance(world.Position(passer), {0.02f, 0, 6}), 0.1f);
+        EXPECT_LT(FlatDistance(world.Position(mate), {-3, 0, 0}), 1.0f);
+
+        // Sent elsewhere after standing a long time, it sets off on the next step.
+        for (int i = 0; i < 60 * 3; ++i)
+            frame();
+        if (kind == Standing::Stopped)
+            world.SetStopped(guard, false);
+        const Vec3 away{-6, 0, 4};
+        const Vec3 before = world.Position(guard);
+        ASSERT_TRUE(world.SetDestination(guard, away));
+        Step(world, 12);
+        EXPECT_GT(FlatDistance(world.Position(guard), before), 0.1f) << "it should have set off";
+        RunUntilSettled(world, guard, 10);
+        EXPECT_LT(FlatDistance(world.Position(guard), away), 0.05f);
+    }
+}
+
 TEST(NavWorld, FacingTurnsTowardWhereTheAgentWalksAtTheTurningSpeed)
 {
     NavWorld world;
