@@ -292,6 +292,31 @@ void BM_Part1000ChasingUpdates(benchmark::State& state)
 }
 BENCHMARK(BM_Part1000ChasingUpdates)->Unit(benchmark::kMillisecond);
 
+// The same parts with the 9,000 guards beside them.
+void BM_Part10kUpdates(benchmark::State& state)
+{
+    Level& level = ArenaAndBarracks(false);
+    for (auto _ : state)
+        level.engine->GetScene().RunUpdates();
+}
+BENCHMARK(BM_Part10kUpdates)->Unit(benchmark::kMillisecond);
+
+void BM_Part10kPhysicsTick(benchmark::State& state)
+{
+    Level& level = ArenaAndBarracks(false);
+    for (auto _ : state)
+        level.physics->PhysicsTick(0.02f);
+}
+BENCHMARK(BM_Part10kPhysicsTick)->Unit(benchmark::kMillisecond);
+
+void BM_Part10kCrowd(benchmark::State& state)
+{
+    Level& level = ArenaAndBarracks(false);
+    for (auto _ : state)
+        level.nav->AfterUpdates(static_cast<float>(kFrame));
+}
+BENCHMARK(BM_Part10kCrowd)->Unit(benchmark::kMillisecond);
+
 void BM_Part1000ChasingCrowd(benchmark::State& state)
 {
     Level& level = Arena(false);
