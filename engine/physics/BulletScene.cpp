@@ -2,6 +2,15 @@
 
 namespace fs::physics {
 
+void SteppedWorld::updateAabbs()
+{
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isActive())
+            updateSingleAabb(body);
+    }
+}
+
 bool BulletScene::PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0,
                                                       btBroadphaseProxy* proxy1) const
 {

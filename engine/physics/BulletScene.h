@@ -18,6 +18,22 @@ enum BodyFlags : int
     kFlagMoves = 4, ///< Kinematic or Dynamic
 };
 
+/// Bullet's dynamics world, told before each step which bodies can move in it: the dynamic ones
+/// and the kinematic ones that are awake. Bullet walks its list of moving bodies several times a
+/// step, and a level of thousands of enemies standing guard would otherwise be walked through on
+/// every one of them.
+class SteppedWorld : public btDiscreteDynamicsWorld
+{
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    /// The list Bullet steps; bodies added or removed between steps are kept in it by Bullet.
+    btAlignedObjectArray<btRigidBody*>& Stepped() { return m_nonStaticRigidBodies; }
+
+    /// Only the bodies stepped can have moved (static and sleeping ones are never active).
+    void updateAabbs() override;
+};
+
 class BulletScene
 {
 public:
@@ -27,7 +43,7 @@ public:
     BulletScene(const BulletScene&) = delete;
     BulletScene& operator=(const BulletScene&) = delete;
 
-    btDiscreteDynamicsWorld& World() { return world; }
+    SteppedWorld& World() { return world; }
     btCollisionDispatcher& Dispatcher() { return dispatcher; }
 
     void Add(btRigidBody* body);
@@ -45,7 +61,7 @@ private:
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world;
+    SteppedWorld world;
     PairFilter filter;
 };
 

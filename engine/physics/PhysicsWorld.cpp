@@ -795,6 +795,7 @@ void PhysicsWorld::Step(float dt)
         if (travel > b.sweepRadius)
             fast.emplace_back(slot, FromBt(b.object->getWorldTransform().getOrigin()));
     }
+    w.ListStepped();
     w.bullet.Step(dt);
     w.time += dt;
     w.lastDt = dt;

@@ -320,6 +320,20 @@ void WorldState::SleepQuietKinematic()
     awakeKinematic.resize(kept);
 }
 
+void WorldState::ListStepped()
+{
+    btAlignedObjectArray<btRigidBody*>& stepped = bullet.World().Stepped();
+    stepped.resizeNoInitialize(0);
+    for (std::uint32_t slot : dynamicSlots)
+        if (bodies[slot].inBullet)
+            stepped.push_back(bodies[slot].object.get());
+    for (auto [slot, generation] : awakeKinematic) {
+        const Body& b = bodies[slot];
+        if (b.generation == generation && b.alive && b.inBullet && b.motion == MotionType::Kinematic)
+            stepped.push_back(b.object.get());
+    }
+}
+
 void WorldState::EnsureTree()
 {
     if (!treeDirty)

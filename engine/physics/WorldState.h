@@ -98,6 +98,8 @@ struct WorldState
     /// guards at their posts costs nothing then). Moving it wakes it again.
     void WakeKinematic(std::uint32_t slot);
     void SleepQuietKinematic();
+    /// Hands Bullet the bodies it steps next: the dynamic ones and the awake kinematic ones.
+    void ListStepped();
     /// Rebuilds the static tree when it has fallen behind; call before any query.
     void EnsureTree();
 
