@@ -32,7 +32,7 @@ bool BulletScene::PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0,
 }
 
 BulletScene::BulletScene(const std::uint32_t* layerRows)
-    : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config)
+    : dispatcher(&config), broadphase(layerRows), world(&dispatcher, &broadphase, &solver, &config)
 {
     filter.layerRows = layerRows;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);

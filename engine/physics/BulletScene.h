@@ -3,6 +3,8 @@
 /// is a btRigidBody, and one pair filter applies the layer matrix and decides which pairs
 /// Bullet needs to look at at all (none between two bodies that never move).
 
+#include "engine/physics/LayerBroadphase.h"
+
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -59,7 +61,7 @@ private:
 
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher;
-    btDbvtBroadphase broadphase;
+    LayerBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     SteppedWorld world;
     PairFilter filter;

@@ -1,0 +1,202 @@
+#include "engine/physics/LayerBroadphase.h"
+
+#include <algorithm>
+
+namespace fs::physics {
+
+namespace {
+
+bool Overlap(const btBroadphaseProxy& a, const btBroadphaseProxy& b)
+{
+    return a.m_aabbMin.x() <= b.m_aabbMax.x() && b.m_aabbMin.x() <= a.m_aabbMax.x() &&
+           a.m_aabbMin.y() <= b.m_aabbMax.y() && b.m_aabbMin.y() <= a.m_aabbMax.y() &&
+           a.m_aabbMin.z() <= b.m_aabbMax.z() && b.m_aabbMin.z() <= a.m_aabbMax.z();
+}
+
+btDbvtVolume Fat(const btVector3& min, const btVector3& max)
+{
+    const btVector3 margin(LayerBroadphase::kFatMargin, LayerBroadphase::kFatMargin, LayerBroadphase::kFatMargin);
+    return btDbvtVolume::FromMM(min - margin, max + margin);
+}
+
+/// Calls `f` with each leaf's proxy.
+template <class F>
+struct LeafVisitor : btDbvt::ICollide
+{
+    explicit LeafVisitor(F f) : f(f) {}
+    void Process(const btDbvtNode* leaf) override { f(static_cast<btBroadphaseProxy*>(leaf->data)); }
+    F f;
+};
+
+} // namespace
+
+LayerBroadphase::LayerBroadphase(const std::uint32_t* layerRows) : layerRows(layerRows) {}
+
+LayerBroadphase::~LayerBroadphase()
+{
+    // Bullet's world removes its objects first; anything left is ours to free.
+    for (btDbvt& tree : trees) {
+        struct Free : btDbvt::ICollide
+        {
+            void Process(const btDbvtNode* leaf) override { delete static_cast<Proxy*>(leaf->data); }
+        } free;
+        if (tree.m_root)
+            btDbvt::enumLeaves(tree.m_root, free);
+        tree.clear();
+    }
+}
+
+btBroadphaseProxy* LayerBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                                void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                                btDispatcher*)
+{
+    auto* p = new Proxy;
+    p->m_clientObject = userPtr;
+    p->m_collisionFilterGroup = collisionFilterGroup;
+    p->m_collisionFilterMask = collisionFilterMask;
+    p->m_aabbMin = aabbMin;
+    p->m_aabbMax = aabbMax;
+    p->m_uniqueId = nextId++;
+    (void)shapeType;
+    const int layer = userPtr ? static_cast<const btCollisionObject*>(userPtr)->getUserIndex2() : 0;
+    p->layer = std::clamp(layer, 0, kLayers - 1);
+    p->leaf = trees[p->layer].insert(Fat(aabbMin, aabbMax), p);
+    MarkMoved(*p);
+    return p;
+}
+
+void LayerBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher)
+{
+    auto* p = static_cast<Proxy*>(proxy);
+    trees[p->layer].remove(p->leaf);
+    pairs.removeOverlappingPairsContainingProxy(p, dispatcher);
+    Unmark(*p);
+    delete p;
+}
+
+void LayerBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                              btDispatcher*)
+{
+    auto* p = static_cast<Proxy*>(proxy);
+    if (p->m_aabbMin == aabbMin && p->m_aabbMax == aabbMax)
+        return;
+    p->m_aabbMin = aabbMin;
+    p->m_aabbMax = aabbMax;
+    const btDbvtVolume exact = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    if (!p->leaf->volume.Contain(exact)) {
+        btDbvtVolume fat = Fat(aabbMin, aabbMax);
+        trees[p->layer].update(p->leaf, fat);
+    }
+    MarkMoved(*p);
+}
+
+void LayerBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const
+{
+    aabbMin = proxy->m_aabbMin;
+    aabbMax = proxy->m_aabbMax;
+}
+
+void LayerBroadphase::MarkMoved(Proxy& p)
+{
+    if (p.movedIndex >= 0)
+        return;
+    p.movedIndex = static_cast<int>(moved.size());
+    moved.push_back(&p);
+}
+
+void LayerBroadphase::Unmark(Proxy& p)
+{
+    if (p.movedIndex < 0)
+        return;
+    Proxy* last = moved.back();
+    moved[static_cast<std::size_t>(p.movedIndex)] = last;
+    last->movedIndex = p.movedIndex;
+    moved.pop_back();
+    p.movedIndex = -1;
+}
+
+void LayerBroadphase::Query(const btDbvtVolume& box, std::uint32_t layers, btDbvt::ICollide& collide) const
+{
+    while (layers) {
+        const int layer = __builtin_ctz(layers);
+        layers &= layers - 1;
+        if (trees[layer].m_root)
+            trees[layer].collideTVNoStackAlloc(trees[layer].m_root, box, stack, collide);
+    }
+}
+
+void LayerBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
+{
+    if (moved.empty())
+        return;
+    for (Proxy* p : moved) {
+        const btDbvtVolume box = btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax);
+        auto pairUp = [&](btBroadphaseProxy* other) {
+            if (other != p && Overlap(*p, *other))
+                pairs.addOverlappingPair(p, other); // the pair filter has its say here
+        };
+        LeafVisitor<decltype(pairUp)> visit(pairUp);
+        Query(box, layerRows[p->layer], visit);
+    }
+
+    // Pairs of something that moved, whose boxes have parted.
+    struct Parted : btOverlapCallback
+    {
+        bool processOverlap(btBroadphasePair& pair) override
+        {
+            const auto* a = static_cast<const Proxy*>(pair.m_pProxy0);
+            const auto* b = static_cast<const Proxy*>(pair.m_pProxy1);
+            return (a->movedIndex >= 0 || b->movedIndex >= 0) && !Overlap(*a, *b);
+        }
+    } parted;
+    pairs.processAllOverlappingPairs(&parted, dispatcher);
+
+    for (Proxy* p : moved)
+        p->movedIndex = -1;
+    moved.clear();
+}
+
+void LayerBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback)
+{
+    const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    auto report = [&](btBroadphaseProxy* p) {
+        if (p->m_aabbMin.x() <= aabbMax.x() && aabbMin.x() <= p->m_aabbMax.x() && p->m_aabbMin.y() <= aabbMax.y() &&
+            aabbMin.y() <= p->m_aabbMax.y() && p->m_aabbMin.z() <= aabbMax.z() && aabbMin.z() <= p->m_aabbMax.z())
+            callback.process(p);
+    };
+    LeafVisitor<decltype(report)> visit(report);
+    Query(box, ~0u, visit);
+}
+
+void LayerBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+                              const btVector3& aabbMin, const btVector3& aabbMax)
+{
+    btVector3 lo = rayFrom, hi = rayFrom;
+    lo.setMin(rayTo);
+    hi.setMax(rayTo);
+    aabbTest(lo + aabbMin, hi + aabbMax, rayCallback);
+}
+
+void LayerBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const
+{
+    bool any = false;
+    for (const btDbvt& tree : trees) {
+        if (!tree.m_root)
+            continue;
+        const btVector3 lo = tree.m_root->volume.Mins(), hi = tree.m_root->volume.Maxs();
+        if (!any) {
+            aabbMin = lo;
+            aabbMax = hi;
+            any = true;
+        } else {
+            aabbMin.setMin(lo);
+            aabbMax.setMax(hi);
+        }
+    }
+    if (!any) {
+        aabbMin.setValue(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+        aabbMax.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    }
+}
+
+} // namespace fs::physics
