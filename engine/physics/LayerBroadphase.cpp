@@ -61,6 +61,7 @@ btBroadphaseProxy* LayerBroadphase::createProxy(const btVector3& aabbMin, const 
     const int layer = userPtr ? static_cast<const btCollisionObject*>(userPtr)->getUserIndex2() : 0;
     p->layer = std::clamp(layer, 0, kLayers - 1);
     p->leaf = trees[p->layer].insert(Fat(aabbMin, aabbMax), p);
+    ++reshaped[p->layer];
     MarkMoved(*p);
     return p;
 }
@@ -69,6 +70,7 @@ void LayerBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispa
 {
     auto* p = static_cast<Proxy*>(proxy);
     trees[p->layer].remove(p->leaf);
+    ++reshaped[p->layer];
     pairs.removeOverlappingPairsContainingProxy(p, dispatcher);
     Unmark(*p);
     delete p;
@@ -129,6 +131,19 @@ void LayerBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
 {
     if (moved.empty())
         return;
+    // Trees grown leaf by leaf (a level being built) are rebuilt whole once; trees whose leaves
+    // move are kept in shape a little at a time.
+    for (int layer = 0; layer < kLayers; ++layer) {
+        btDbvt& tree = trees[layer];
+        if (!tree.m_root)
+            continue;
+        if (reshaped[layer] > 32 && reshaped[layer] * 4 > tree.m_leaves) {
+            tree.optimizeTopDown();
+            reshaped[layer] = 0;
+        } else if (tree.m_leaves > 1) {
+            tree.optimizeIncremental(1 + tree.m_leaves / 100);
+        }
+    }
     for (Proxy* p : moved) {
         const btDbvtVolume box = btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax);
         auto pairUp = [&](btBroadphaseProxy* other) {

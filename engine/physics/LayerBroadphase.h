@@ -67,6 +67,7 @@ private:
 
     const std::uint32_t* layerRows;
     btDbvt trees[kLayers];
+    int reshaped[kLayers] = {}; // leaves put in or taken out since the tree was last rebuilt
     btHashedOverlappingPairCache pairs;
     std::vector<Proxy*> moved;
     mutable btAlignedObjectArray<const btDbvtNode*> stack; // for tree walks
