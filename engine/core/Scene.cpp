@@ -390,7 +390,7 @@ void Scene::UnloadNonPersistent(const std::vector<GameObject*>& keep)
 
 GameObject* Scene::FindWithTag(std::string_view tag) const
 {
-    auto it = byTag_.find(std::string(tag));
+    auto it = byTag_.find(tag);
     if (it == byTag_.end())
         return nullptr;
     for (GameObject* o : it->second)
@@ -402,7 +402,7 @@ GameObject* Scene::FindWithTag(std::string_view tag) const
 std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag) const
 {
     std::vector<GameObject*> out;
-    auto it = byTag_.find(std::string(tag));
+    auto it = byTag_.find(tag);
     if (it != byTag_.end())
         for (GameObject* o : it->second)
             if (o->activeInHierarchy_ && !o->removed_)
@@ -516,8 +516,15 @@ void Scene::RunFixedUpdates()
 
 void Scene::RunUpdates()
 {
+    // With thousands of components most of the loop's cost is fetching each one and its object
+    // from memory: ask for them a few ahead.
+    constexpr std::size_t kAhead = 4;
     const std::size_t n = updates_.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n)
+            __builtin_prefetch(updates_[i + 2 * kAhead]);
+        if (i + kAhead < n)
+            __builtin_prefetch(updates_[i + kAhead]->object_);
         Component* c = updates_[i];
         if (c->started_ && c->enabled_ && c->object_->activeInHierarchy_ && !c->IsDestroyed())
             c->Update();

@@ -132,11 +132,7 @@ bool EnemyStates::EnemySpotted()
     // The cone is measured in three dimensions, from the enemy's feet to the player's, about the
     // eyes' direction; its edge does not count.
     const float dd = glm::dot(d, d);
-    const float n = std::sqrt(dd * glm::dot(f, f));
-    float a = 0;
-    if (n >= 1e-15f)
-        a = std::acos(std::clamp(glm::dot(d, f) / n, -1.0f, 1.0f)) * 57.29578f;
-    if (!(a < viewAngle * 0.5f))
+    if (!InCone(d, f, dd))
         return false;
 
     const float length = std::sqrt(dd);
@@ -154,6 +150,30 @@ bool EnemyStates::EnemySpotted()
     chaseTarget = hit.object;
     lastKnownPosition = hit.object->Position();
     return true;
+}
+
+bool EnemyStates::InCone(Vec3 d, Vec3 f, float dd)
+{
+    const float half = viewAngle * 0.5f;
+    const float n = std::sqrt(dd * glm::dot(f, f));
+    if (n < 1e-15f)
+        return 0 < half;
+    const float c = std::clamp(glm::dot(d, f) / n, -1.0f, 1.0f);
+    // Clearly inside or outside, the cosine tells without the arc cosine (a margin of 1e-4 in the
+    // cosine is at least 0.0057 degrees, far beyond rounding); near the edge, the angle decides.
+    if (half > 180.01f)
+        return true;
+    if (half > 0 && half < 180) {
+        if (half != coneHalf_) {
+            coneHalf_ = half;
+            coneCos_ = static_cast<float>(std::cos(static_cast<double>(half) * 3.14159265358979323846 / 180));
+        }
+        if (c > coneCos_ + 1e-4f)
+            return true;
+        if (c < coneCos_ - 1e-4f)
+            return false;
+    }
+    return std::acos(c) * 57.29578f < half;
 }
 
 void EnemyStates::HiddenShot(Vec3 shotPosition)

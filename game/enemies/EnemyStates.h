@@ -82,6 +82,11 @@ public:
     static void Describe(fs::TypeInfo<EnemyStates>& t);
 
 private:
+    /// Whether `d` (squared length `dd`) lies inside the view cone about `f`; the edge does not count.
+    bool InCone(fs::Vec3 d, fs::Vec3 f, float dd);
+
     fs::PhysicsService* physics_ = nullptr;
+    float coneHalf_ = -1; // the half angle coneCos_ was worked out for
+    float coneCos_ = 0;
     fs::Vec3 post_{0};
 };

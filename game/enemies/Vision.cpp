@@ -38,13 +38,17 @@ void Vision::Update()
     const Vec3 eyes = Object().Position();
     Vec3 flat = destination - eyes;
     flat.y = 0;
-    if (glm::dot(flat, flat) > 1e-4f) {
+    // An enemy standing at its post looks the same way as on the last frame.
+    const bool same = lookedFrom_ && destination == lookedAt_ && eyes == *lookedFrom_;
+    if (!same && glm::dot(flat, flat) > 1e-4f) {
         // Only the turn about the vertical axis of the look is kept: the eyes never tilt.
         const Quat look = LookRotation(destination - eyes, kUp);
         const Quat yaw(look.w, 0, look.y, 0);
         if (glm::length(yaw) > 1e-6f)
             facing_ = glm::normalize(yaw);
     }
+    lookedAt_ = destination;
+    lookedFrom_ = eyes;
     // Given again whenever the main object has turned (to face the camera) since.
     if (std::abs(glm::dot(Object().Rotation(), facing_)) < 0.99999994f)
         Object().SetRotation(facing_);

@@ -5,6 +5,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
+#include <optional>
+
 class EnemyStates;
 
 class Vision : public fs::Component
@@ -22,5 +24,8 @@ private:
     /// The facing last given, in world space: kept while the destination lies straight below
     /// or above the eyes (an enemy standing at its goal), where a look has no direction.
     fs::Quat facing_{1, 0, 0, 0};
+    /// Where the eyes last looked toward, and from where (nothing before the first look).
+    fs::Vec3 lookedAt_{0};
+    std::optional<fs::Vec3> lookedFrom_;
     fs::Ref<EnemyStates> states_;
 };
