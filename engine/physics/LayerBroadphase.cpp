@@ -15,13 +15,13 @@ bool Overlap(const btBroadphaseProxy& a, const btBroadphaseProxy& b)
 
 btDbvtVolume Fat(const btVector3& min, const btVector3& max)
 {
-    const btVector3 margin(LayerBroadphase::kFatMargin, LayerBroadphase::kFatMargin, LayerBroadphase::kFatMargin);
+    const btVector3 margin(LayerBroadphase::kFatMargin, LayerBroadphase::kFatMargin,
+                           LayerBroadphase::kFatMargin);
     return btDbvtVolume::FromMM(min - margin, max + margin);
 }
 
 /// Calls `f` with each leaf's proxy.
-template <class F>
-struct LeafVisitor : btDbvt::ICollide
+template <class F> struct LeafVisitor : btDbvt::ICollide
 {
     explicit LeafVisitor(F f) : f(f) {}
     void Process(const btDbvtNode* leaf) override { f(static_cast<btBroadphaseProxy*>(leaf->data)); }
@@ -46,9 +46,9 @@ LayerBroadphase::~LayerBroadphase()
     }
 }
 
-btBroadphaseProxy* LayerBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
-                                                void* userPtr, int collisionFilterGroup, int collisionFilterMask,
-                                                btDispatcher*)
+btBroadphaseProxy* LayerBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                                int shapeType, void* userPtr, int collisionFilterGroup,
+                                                int collisionFilterMask, btDispatcher*)
 {
     auto* p = new Proxy;
     p->m_clientObject = userPtr;
@@ -171,20 +171,23 @@ void LayerBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
     moved.clear();
 }
 
-void LayerBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback)
+void LayerBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                               btBroadphaseAabbCallback& callback)
 {
     const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
     auto report = [&](btBroadphaseProxy* p) {
-        if (p->m_aabbMin.x() <= aabbMax.x() && aabbMin.x() <= p->m_aabbMax.x() && p->m_aabbMin.y() <= aabbMax.y() &&
-            aabbMin.y() <= p->m_aabbMax.y() && p->m_aabbMin.z() <= aabbMax.z() && aabbMin.z() <= p->m_aabbMax.z())
+        if (p->m_aabbMin.x() <= aabbMax.x() && aabbMin.x() <= p->m_aabbMax.x() &&
+            p->m_aabbMin.y() <= aabbMax.y() && aabbMin.y() <= p->m_aabbMax.y() &&
+            p->m_aabbMin.z() <= aabbMax.z() && aabbMin.z() <= p->m_aabbMax.z())
             callback.process(p);
     };
     LeafVisitor<decltype(report)> visit(report);
     Query(box, ~0u, visit);
 }
 
-void LayerBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
-                              const btVector3& aabbMin, const btVector3& aabbMax)
+void LayerBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                              btBroadphaseRayCallback& rayCallback, const btVector3& aabbMin,
+                              const btVector3& aabbMax)
 {
     btVector3 lo = rayFrom, hi = rayFrom;
     lo.setMin(rayTo);

@@ -48,6 +48,10 @@ TEST_F(Perception, TheConeAndTheRangeDecideWhatIsSeen)
         {"exactly on the edge of a 180-degree cone", 180, 30, {10, 0, 0}, false},
         {"just inside the edge", 180, 30, {10, 0, 0.05f}, true},
         {"outside a 90-degree cone", 90, 30, {8, 0, 6}, false},
+        {"half a degree inside a 60-degree cone", 60, 30, {4.924f, 0, 8.704f}, true},   // 29.5 degrees
+        {"half a degree outside a 60-degree cone", 60, 30, {5.075f, 0, 8.616f}, false}, // 30.5 degrees
+        {"half a degree inside a 120-degree cone", 120, 30, {8.616f, 0, 5.075f}, true}, // 59.5 degrees
+        {"half a degree outside it", 120, 30, {8.704f, 0, 4.924f}, false},              // 60.5 degrees
         {"inside the cone but farther than the rays reach", 90, 8, {0, 0, 10}, false},
         {"just within reach", 90, 11, {0, 0, 10}, true},
         {"a cone of 0 degrees never sees", 0, 30, {0, 0, 10}, false},
