@@ -62,6 +62,7 @@ btBroadphaseProxy* LayerBroadphase::createProxy(const btVector3& aabbMin, const 
     p->layer = std::clamp(layer, 0, kLayers - 1);
     p->leaf = trees[p->layer].insert(Fat(aabbMin, aabbMax), p);
     ++reshaped[p->layer];
+    touched |= 1u << p->layer;
     MarkMoved(*p);
     return p;
 }
@@ -71,6 +72,7 @@ void LayerBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispa
     auto* p = static_cast<Proxy*>(proxy);
     trees[p->layer].remove(p->leaf);
     ++reshaped[p->layer];
+    touched |= 1u << p->layer;
     pairs.removeOverlappingPairsContainingProxy(p, dispatcher);
     Unmark(*p);
     delete p;
@@ -88,6 +90,7 @@ void LayerBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin
     if (!p->leaf->volume.Contain(exact)) {
         btDbvtVolume fat = Fat(aabbMin, aabbMax);
         trees[p->layer].update(p->leaf, fat);
+        touched |= 1u << p->layer;
     }
     MarkMoved(*p);
 }
@@ -133,7 +136,8 @@ void LayerBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
         return;
     // Trees grown leaf by leaf (a level being built) are rebuilt whole once; trees whose leaves
     // move are kept in shape a little at a time.
-    for (int layer = 0; layer < kLayers; ++layer) {
+    for (std::uint32_t layers = touched; layers; layers &= layers - 1) {
+        const int layer = __builtin_ctz(layers);
         btDbvt& tree = trees[layer];
         if (!tree.m_root)
             continue;
@@ -144,6 +148,7 @@ void LayerBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
             tree.optimizeIncremental(1 + tree.m_leaves / 100);
         }
     }
+    touched = 0;
     for (Proxy* p : moved) {
         const btDbvtVolume box = btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax);
         auto pairUp = [&](btBroadphaseProxy* other) {

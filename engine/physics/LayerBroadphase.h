@@ -69,6 +69,7 @@ private:
     const std::uint32_t* layerRows;
     btDbvt trees[kLayers];
     int reshaped[kLayers] = {}; // leaves put in or taken out since the tree was last rebuilt
+    std::uint32_t touched = 0;  // layers whose trees changed since the last pairing
     btHashedOverlappingPairCache pairs;
     std::vector<Proxy*> moved;
     mutable btAlignedObjectArray<const btDbvtNode*> stack; // for tree walks
