@@ -46,6 +46,7 @@ GameObject* Scene::NewObject(std::string name, GameObject* parent)
         roots_.push_back(raw);
     }
     byTag_[raw->tag_].push_back(raw);
+    ++tagsVersion_;
     return raw;
 }
 
@@ -139,6 +140,7 @@ void Scene::Activate(GameObject* o)
     if (o->parent_ && !o->parent_->activeInHierarchy_)
         return;
     o->activeInHierarchy_ = true;
+    ++tagsVersion_;
     // Index loops and checks after each call: Awake and OnEnable may add components, deactivate
     // or remove this very object.
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
@@ -168,6 +170,7 @@ void Scene::Deactivate(GameObject* o)
     if (!o->activeInHierarchy_)
         return;
     o->activeInHierarchy_ = false;
+    ++tagsVersion_;
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
         Component* c = o->components_[i].get();
         if (c->enableCalled_) {
@@ -213,6 +216,7 @@ void Scene::OnComponentEnabledChanged(Component* c)
 
 void Scene::OnTagChanged(GameObject* object, const std::string& oldTag)
 {
+    ++tagsVersion_;
     auto it = byTag_.find(oldTag);
     if (it != byTag_.end())
         EraseValue(it->second, object);
@@ -282,6 +286,7 @@ void Scene::RemoveNow(GameObject* object)
     }
     for (GameObject* o : subtree)
         o->removed_ = true;
+    ++tagsVersion_;
     for (GameObject* o : subtree) {
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();
@@ -390,13 +395,22 @@ void Scene::UnloadNonPersistent(const std::vector<GameObject*>& keep)
 
 GameObject* Scene::FindWithTag(std::string_view tag) const
 {
+    // Every enemy asks for the player on every frame: the last answer stands until an object
+    // comes, goes, changes its tag or is switched on or off.
+    if (tagMemo_.version == tagsVersion_ && tagMemo_.tag == tag)
+        return tagMemo_.found;
+    GameObject* found = nullptr;
     auto it = byTag_.find(tag);
-    if (it == byTag_.end())
-        return nullptr;
-    for (GameObject* o : it->second)
-        if (o->activeInHierarchy_ && !o->removed_)
-            return o;
-    return nullptr;
+    if (it != byTag_.end())
+        for (GameObject* o : it->second)
+            if (o->activeInHierarchy_ && !o->removed_) {
+                found = o;
+                break;
+            }
+    tagMemo_.tag = tag;
+    tagMemo_.found = found;
+    tagMemo_.version = tagsVersion_;
+    return found;
 }
 
 std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag) const

@@ -174,6 +174,14 @@ private:
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     std::uint64_t nextRoutineId_ = 1;
     std::uint64_t nextSerial_ = 1;
+    std::uint64_t tagsVersion_ = 1; // moves on whenever FindWithTag's answer may change
+    struct TagMemo
+    {
+        std::string tag;
+        GameObject* found = nullptr;
+        std::uint64_t version = 0;
+    };
+    mutable TagMemo tagMemo_;
 };
 
 } // namespace fs

@@ -205,6 +205,19 @@ TEST_F(Lifecycle, LookupsFindActiveObjectsByTagNameAndPath)
     EXPECT_EQ(scene.FindWithTag("Enemy"), a) << "the first created wins, whatever the tagging order";
     a->SetActive(false);
     EXPECT_EQ(scene.FindWithTag("Enemy"), b);
+    // Answers follow every change, however often the same question is asked.
+    EXPECT_EQ(scene.FindWithTag("Nobody"), nullptr);
+    a->SetActive(true);
+    EXPECT_EQ(scene.FindWithTag("Enemy"), a) << "switched back on, it is the first again";
+    a->SetTag("Untagged");
+    EXPECT_EQ(scene.FindWithTag("Enemy"), b);
+    GameObject* boss = scene.CreateObject("Boss", gm);
+    boss->SetTag("Boss");
+    EXPECT_EQ(scene.FindWithTag("Boss"), boss);
+    gm->SetActive(false);
+    EXPECT_EQ(scene.FindWithTag("Boss"), nullptr) << "its parent was switched off";
+    gm->SetActive(true);
+    EXPECT_EQ(scene.FindWithTag("Boss"), boss);
 }
 
 TEST_F(Lifecycle, MessagesReachOnlyEnabledComponentsOfActiveObjects)
