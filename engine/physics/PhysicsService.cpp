@@ -357,6 +357,10 @@ void PhysicsService::State::MakeBody(std::uint32_t index, bool inWorld)
     }
     if (rb && e.role == Role::Dynamic && e.body.IsValid())
         ApplyPending(*rb, e.body);
+    if (e.role == Role::Dynamic && !e.listedDynamic) {
+        e.listedDynamic = true;
+        dynamicEntries.emplace_back(index, e.generation);
+    }
 }
 
 void PhysicsService::State::ApplyPending(RigidBody& rb, BodyId body)
@@ -548,8 +552,17 @@ void PhysicsService::State::SyncAll(bool fields)
 bool PhysicsService::State::WriteBack()
 {
     bool followers = false;
-    for (ColliderEntry& e : entries) {
-        if (!e.inWorld || e.role != Role::Dynamic || world.IsSleeping(e.body))
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < dynamicEntries.size(); ++i) {
+        auto [index, generation] = dynamicEntries[i];
+        ColliderEntry& e = entries[index];
+        if (e.generation != generation || !e.used || e.role != Role::Dynamic) {
+            if (e.generation == generation)
+                e.listedDynamic = false;
+            continue;
+        }
+        dynamicEntries[kept++] = dynamicEntries[i];
+        if (!e.inWorld || world.IsSleeping(e.body))
             continue;
         BodyPose pose = world.GetTransform(e.body);
         bool moved = pose.position != e.position, turned = pose.rotation != e.rotation;
@@ -565,6 +578,7 @@ bool PhysicsService::State::WriteBack()
         e.version = o.TransformVersion();
         followers = followers || e.sharesObject || !o.Children().empty();
     }
+    dynamicEntries.resize(kept);
     return followers;
 }
 

@@ -60,9 +60,10 @@ struct ColliderEntry
     Ref<RigidBody> attached;      ///< the rigid body of its object, driving it or not
     BodyId body;                  ///< invalid when the world refused the shape
     Role role = Role::Plain;
-    bool wanted = false;       ///< its collider is enabled and active
-    bool inWorld = false;      ///< wanted, and the world took its shape
-    bool sharesObject = false; ///< another collider lives (or lived) on the same object
+    bool wanted = false;        ///< its collider is enabled and active
+    bool inWorld = false;       ///< wanted, and the world took its shape
+    bool sharesObject = false;  ///< another collider lives (or lived) on the same object
+    bool listedDynamic = false; ///< in State::dynamicEntries
 
     // What the world holds, to see what changed.
     std::uint32_t version = 0;
@@ -105,6 +106,9 @@ struct PhysicsService::State
     std::vector<physics::ColliderEntry> entries;
     std::vector<std::uint32_t> freeEntries;
     std::vector<std::uint32_t> removed; ///< entries of removed colliders
+    /// Entries (index, generation) that were given a Dynamic body, some of which may have
+    /// changed role or gone since: the only ones whose poses come back from the world.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> dynamicEntries;
     std::size_t liveColliders = 0;
     std::uint64_t steps = 0;
     bool recordingRays = false;

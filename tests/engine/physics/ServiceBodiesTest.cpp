@@ -209,6 +209,11 @@ TEST_F(ServiceScene, RigidBodyFieldsChangedAtRunTimeTakeEffectKeepingTheVelocity
     Frames(5);
     EXPECT_EQ(ball->Position(), Vec3(0, 20, 0));
     EXPECT_EQ(RayHitName({0, 20, -5}, {0, 0, 1}), "Ball");
+
+    // Dynamic again: it falls from where it was put, and its object follows.
+    rb->isKinematic = false;
+    Frames(10);
+    EXPECT_LT(ball->Position().y, 19.9f);
 }
 
 TEST_F(ServiceScene, FrozenRotationKeepsABoxUprightOnARamp)
