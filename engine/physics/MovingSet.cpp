@@ -1,5 +1,7 @@
 #include "engine/physics/MovingSet.h"
 
+#include <algorithm>
+
 namespace fs::physics {
 
 void MovingSet::Insert(std::uint32_t body, const Aabb& box, std::uint32_t layerBit)
@@ -15,6 +17,7 @@ void MovingSet::Insert(std::uint32_t body, const Aabb& box, std::uint32_t layerB
     members.push_back(body);
     boxes.push_back(box);
     bits.push_back(layerBit);
+    isMoved.push_back(0);
     needBuild = true;
 }
 
@@ -30,7 +33,12 @@ void MovingSet::Update(std::uint32_t body, const Aabb& box)
 {
     if (!Contains(body))
         return;
-    boxes[place[body]] = box;
+    const std::uint32_t m = place[body];
+    boxes[m] = box;
+    if (!isMoved[m]) {
+        isMoved[m] = 1;
+        moved.push_back(m);
+    }
     needRefit = true;
 }
 
@@ -44,11 +52,13 @@ void MovingSet::Remove(std::uint32_t body)
         members[i] = members[last];
         boxes[i] = boxes[last];
         bits[i] = bits[last];
+        isMoved[i] = isMoved[last];
         place[members[i]] = i;
     }
     members.pop_back();
     boxes.pop_back();
     bits.pop_back();
+    isMoved.pop_back();
     place[body] = kAbsent;
     needBuild = true;
 }
@@ -56,7 +66,7 @@ void MovingSet::Remove(std::uint32_t body)
 void MovingSet::Prepare() const
 {
     if (needRefit && !needBuild) {
-        float area = tree.Refit(boxes);
+        float area = tree.RefitItems(boxes, moved);
         needBuild = area > kLoosenessLimit * tree.BuiltArea() + 1.0f;
     }
     needRefit = false;
@@ -64,7 +74,13 @@ void MovingSet::Prepare() const
         tree.Build(boxes, 2);
         needBuild = false;
         needLayers = true;
+        // Members came or went (and were swapped about): everything is fitted afresh.
+        std::fill(isMoved.begin(), isMoved.end(), std::uint8_t(0));
+    } else {
+        for (std::uint32_t m : moved)
+            isMoved[m] = 0;
     }
+    moved.clear();
     if (needLayers) {
         tree.SetItemLayers(bits);
         needLayers = false;

@@ -80,10 +80,12 @@ private:
 
     void Prepare() const;
 
-    std::vector<std::uint32_t> members; // body slots
-    std::vector<Aabb> boxes;            // parallel to members
-    std::vector<std::uint32_t> bits;    // parallel to members: layer bits
-    std::vector<std::uint32_t> place;   // by body slot: index in members, or kAbsent
+    std::vector<std::uint32_t> members;        // body slots
+    std::vector<Aabb> boxes;                   // parallel to members
+    std::vector<std::uint32_t> bits;           // parallel to members: layer bits
+    std::vector<std::uint32_t> place;          // by body slot: index in members, or kAbsent
+    mutable std::vector<std::uint32_t> moved;  // members whose boxes changed since the last fit
+    mutable std::vector<std::uint8_t> isMoved; // parallel to members
     mutable WideBvh tree;
     mutable bool needBuild = false;
     mutable bool needRefit = false;

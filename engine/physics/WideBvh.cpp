@@ -47,10 +47,25 @@ void WideBvh::Build(std::span<const Aabb> bounds, int maxLeafSize)
     } else {
         Collapse(bvh, 0);
     }
+    parent.assign(nodes.size(), kNoNode);
+    itemNode.assign(bounds.size(), kNoNode);
+    nodeArea.assign(nodes.size(), 0);
+    dirtyMark.assign(nodes.size(), 0);
     builtArea = 0;
-    for (const WideNode& n : nodes)
-        for (int lane = 0; lane < n.lanes; ++lane)
-            builtArea += LaneBox(n, lane).HalfArea();
+    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+        const WideNode& n = nodes[i];
+        for (int lane = 0; lane < n.lanes; ++lane) {
+            nodeArea[i] += LaneBox(n, lane).HalfArea();
+            if (n.count[lane] > 0) {
+                for (std::uint32_t k = 0; k < n.count[lane]; ++k)
+                    itemNode[order[n.child[lane] + k]] = i;
+            } else {
+                parent[n.child[lane]] = i;
+            }
+        }
+        builtArea += nodeArea[i];
+    }
+    area = builtArea;
 }
 
 std::uint32_t WideBvh::Collapse(const Bvh& bvh, std::uint32_t binary)
@@ -94,24 +109,55 @@ std::uint32_t WideBvh::Collapse(const Bvh& bvh, std::uint32_t binary)
     return index;
 }
 
+float WideBvh::RefitNode(std::uint32_t node, std::span<const Aabb> bounds)
+{
+    WideNode& n = nodes[node];
+    float sum = 0;
+    for (int lane = 0; lane < n.lanes; ++lane) {
+        Aabb box;
+        if (n.count[lane] > 0) {
+            for (std::uint32_t k = 0; k < n.count[lane]; ++k)
+                box.Grow(bounds[order[n.child[lane] + k]]);
+        } else {
+            const WideNode& c = nodes[n.child[lane]];
+            for (int j = 0; j < c.lanes; ++j)
+                box.Grow(LaneBox(c, j));
+        }
+        SetLane(n, lane, box);
+        sum += box.HalfArea();
+    }
+    return sum;
+}
+
 float WideBvh::Refit(std::span<const Aabb> bounds)
 {
-    float area = 0;
+    // Children come after their parents: fit from the last node back.
+    area = 0;
     for (std::size_t i = nodes.size(); i-- > 0;) {
-        WideNode& n = nodes[i];
-        for (int lane = 0; lane < n.lanes; ++lane) {
-            Aabb box;
-            if (n.count[lane] > 0) {
-                for (std::uint32_t k = 0; k < n.count[lane]; ++k)
-                    box.Grow(bounds[order[n.child[lane] + k]]);
-            } else {
-                const WideNode& c = nodes[n.child[lane]];
-                for (int j = 0; j < c.lanes; ++j)
-                    box.Grow(LaneBox(c, j));
-            }
-            SetLane(n, lane, box);
-            area += box.HalfArea();
+        nodeArea[i] = RefitNode(std::uint32_t(i), bounds);
+        area += nodeArea[i];
+    }
+    return area;
+}
+
+float WideBvh::RefitItems(std::span<const Aabb> bounds, std::span<const std::uint32_t> items)
+{
+    // Past a few items in eight, the whole tree is as quick.
+    if (items.size() * 8 > itemNode.size())
+        return Refit(bounds);
+    dirtyNodes.clear();
+    for (std::uint32_t item : items) {
+        for (std::uint32_t node = itemNode[item]; node != kNoNode && !dirtyMark[node]; node = parent[node]) {
+            dirtyMark[node] = 1;
+            dirtyNodes.push_back(node);
         }
+    }
+    std::sort(dirtyNodes.begin(), dirtyNodes.end(), std::greater<>());
+    for (std::uint32_t node : dirtyNodes) {
+        const float fitted = RefitNode(node, bounds);
+        area += fitted - nodeArea[node];
+        nodeArea[node] = fitted;
+        dirtyMark[node] = 0;
     }
     return area;
 }
@@ -141,7 +187,12 @@ void WideBvh::Clear()
     nodes.clear();
     order.clear();
     laneLayers.clear();
+    parent.clear();
+    itemNode.clear();
+    nodeArea.clear();
+    dirtyMark.clear();
     builtArea = 0;
+    area = 0;
 }
 
 } // namespace fs::physics

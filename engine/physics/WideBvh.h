@@ -33,6 +33,8 @@ public:
     /// Recomputes every box from the items' new bounds (indexed as at Build); same topology.
     /// Returns the summed half surface area of all child boxes, a measure of the tree's quality.
     float Refit(std::span<const Aabb> bounds);
+    /// Refit after only `items` (indices into `bounds`) changed: the nodes above them alone.
+    float RefitItems(std::span<const Aabb> bounds, std::span<const std::uint32_t> items);
     /// The same measure, as built.
     float BuiltArea() const { return builtArea; }
     void Clear();
@@ -60,12 +62,23 @@ private:
     static int RayLanes(const WideNode& n, const physics::Ray& ray, Vec3 grow, float maxT, float t[4]);
     static int SphereLanes(const WideNode& n, Vec3 centre, float radius);
     std::uint32_t Collapse(const Bvh& bvh, std::uint32_t binary);
+    /// Refits one node from its children (or items) and returns its lanes' total half area.
+    float RefitNode(std::uint32_t node, std::span<const Aabb> bounds);
 
     std::vector<WideNode> nodes; // children always after their parents
     std::vector<std::uint32_t> order;
     /// Per node, the layer bits under each child; empty when no layers were given.
     std::vector<std::array<std::uint32_t, 4>> laneLayers;
     float builtArea = 0;
+    // For refits of a few items: each node's parent (the root's is kNoNode), the node holding
+    // each item, each node's lanes' half area as last fitted, and their sum.
+    static constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> parent;
+    std::vector<std::uint32_t> itemNode;
+    std::vector<float> nodeArea;
+    float area = 0;
+    std::vector<std::uint32_t> dirtyNodes;
+    std::vector<std::uint8_t> dirtyMark;
 };
 
 inline int WideBvh::RayLanes(const WideNode& n, const physics::Ray& ray, Vec3 grow, float maxT, float t[4])
