@@ -224,20 +224,36 @@ void NavService::OnSceneBuilt(Scene& scene)
 void NavService::AfterUpdates(float deltaTime)
 {
     const std::vector<NavMeshAgent*> agents = agents_;
-    // A script that moved an agent's object teleports the agent.
-    for (NavMeshAgent* a : agents)
-        if (a->agent_ != 0 && a->IsActiveAndEnabled() && a->Object().Position() != a->placed_)
-            world_->Warp(a->agent_, a->Object().Position());
-    if (deltaTime > 0)
-        world_->Update(deltaTime);
-    for (NavMeshAgent* a : agents) {
+    // Which agents walk, and which were moved by a script (those are teleported). Nothing but the
+    // navigation runs between here and where they are put, so the answers hold for both loops.
+    walking_.resize(agents.size());
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        NavMeshAgent* a = agents[i];
+        walking_[i] = Walking::No;
         if (a->agent_ == 0 || !a->IsActiveAndEnabled())
             continue;
+        walking_[i] = Walking::Yes;
+        const Vec3 at = a->Object().Position();
+        if (at != a->placed_) {
+            world_->Warp(a->agent_, at);
+            walking_[i] = Walking::Moved;
+        }
+    }
+    if (deltaTime > 0)
+        world_->Update(deltaTime);
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        if (walking_[i] == Walking::No)
+            continue;
+        NavMeshAgent* a = agents[i];
         GameObject& o = a->Object();
-        o.SetPosition(world_->Position(a->agent_));
+        const Vec3 p = world_->Position(a->agent_);
+        // An object still where it was put, whose agent stood still, stays as it is.
+        if (p != a->placed_ || walking_[i] == Walking::Moved) {
+            o.SetPosition(p);
+            a->placed_ = o.Position();
+        }
         if (a->updateRotation)
             o.SetRotation(world_->Facing(a->agent_));
-        a->placed_ = o.Position();
     }
     if (engine_.drawGizmos)
         world_->DrawDebug([this](Vec3 from, Vec3 to, Vec4 c) {

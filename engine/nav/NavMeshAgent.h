@@ -95,6 +95,13 @@ private:
     Engine& engine_;
     std::unique_ptr<NavWorld> world_;
     std::vector<NavMeshAgent*> agents_;
+    enum class Walking : std::uint8_t
+    {
+        No,
+        Yes,
+        Moved, // its object was moved by a script
+    };
+    std::vector<Walking> walking_; // for each of agents_, during AfterUpdates
     double lastBuildMs_ = 0;
     bool lastFromCache_ = false;
 };

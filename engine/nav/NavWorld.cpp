@@ -2,6 +2,7 @@
 #include "engine/nav/LibraryChecks.h"
 #include "engine/nav/NavMeshBlob.h"
 #include "engine/nav/Navigation.h"
+#include "engine/nav/RestGrid.h"
 #include "engine/nav/RouteWindow.h"
 
 #include <DetourAlloc.h>
@@ -15,6 +16,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <set>
 
 namespace fs {
 
@@ -53,10 +56,12 @@ constexpr float kMaxUpdate = 0.5f;
 
 // An agent that has stood still at its goal (or with none), among others standing too, for this many
 // steps rests: the crowd leaves it out of its steps (it costs nothing, and others do not see it)
-// until someone moving comes within its steering range and this margin, metres. Resting agents
-// look for movers every few steps, in turn.
+// until someone moving comes within its steering range and this margin, metres, or it is told
+// something new. Movers look for resting agents near them, so resting ones cost nothing per step.
 constexpr int kRestAfterSteps = 4;
 constexpr float kWakeMargin = 1.5f;
+// Movers wake resting agents of one slot parity on one step and of the other on the next: a mover
+// stays near for several steps anyway.
 constexpr int kRestCheckEvery = 2;
 constexpr float kStillSpeed = 0.01f;
 
@@ -116,7 +121,8 @@ bool Pending(const dtCrowdAgent* ag)
 /// Whether this agent could walk into a neighbour: on a link, or moving.
 bool Moving(const dtCrowdAgent& ag)
 {
-    return ag.state != DT_CROWDAGENT_STATE_WALKING || ag.vel[0] * ag.vel[0] + ag.vel[2] * ag.vel[2] > kStillSpeed * kStillSpeed;
+    return ag.state != DT_CROWDAGENT_STATE_WALKING ||
+           ag.vel[0] * ag.vel[0] + ag.vel[2] * ag.vel[2] > kStillSpeed * kStillSpeed;
 }
 } // namespace
 
@@ -124,38 +130,42 @@ struct NavWorld::Impl
 {
     struct Agent
     {
+        // What every call and every step reads first, together.
         bool used = false;
-        std::uint16_t generation = 1;
-        std::string name;
-        NavAgentSettings settings;
         bool enabled = true;
         bool stopped = false;
+        bool hasGoal = false;
+        bool pending = false; // planned at the next step
+        bool resting = false; // left out of the crowd's steps (its crowd agent is inactive)
+        bool recheck = false; // resting, and changed since: whether it still rests is asked at the next step
+        bool askedValid = false;
+        std::uint16_t generation = 1;
         int crowdIndex = -1; // -1: not walking (switched off, or no mesh under it)
-        Vec3 position{};
-        Vec3 held{};
+        int awakeAt = -1;    // index in the list of agents taking part in the steps, -1 when not
+        int quietSteps = 0;  // steps stood idle among idle neighbours; resting from kRestAfterSteps
+        // The last destination asked for, exactly as given, once accepted: guards ask for their
+        // post on every frame, and it need not be looked up on the mesh again.
+        Vec3 asked{};
+        Vec3 destination{}; // what Destination reads back
+        mutable std::uint64_t remainingStamp = 0;
+        mutable float remaining = 0;
         float yaw = 0;
 
-        bool hasGoal = false;
+        NavAgentSettings settings;
+        // The settings as last given, before clamping: the same again changes nothing.
+        NavAgentSettings given;
+        std::string name;
+        Vec3 position{};
+        Vec3 held{};
+
         Vec3 goal{}; // the request, on the mesh
         dtPolyRef goalRef = 0;
-        Vec3 destination{};       // what Destination reads back
-        bool pending = false;     // planned at the next step
         bool unreachable = false; // the last plan ended at the nearest reachable point
         bool cutShort = false;    // the last plan stopped short of the goal: plan again near its end
+        bool warnedRefused = false;
         RouteWindow route;
         Vec3 plannedGoal{};
         float drift = 0;
-        bool warnedRefused = false;
-        // The last destination asked for, exactly as given, once accepted: guards ask for their
-        // post on every frame, and it need not be looked up on the mesh again.
-        bool askedValid = false;
-        Vec3 asked{};
-
-        int quietSteps = 0; // steps stood idle among idle neighbours; resting from kRestAfterSteps
-        bool resting = false;
-
-        mutable std::uint64_t remainingStamp = 0;
-        mutable float remaining = 0;
     };
 
     std::vector<Agent> agents;
@@ -180,8 +190,17 @@ struct NavWorld::Impl
     bool warnedBadStep = false;
     std::vector<dtPolyRef> pathScratch = std::vector<dtPolyRef>(kMaxPathPolys);
     mutable std::vector<Vec3> cornerScratch;
-    std::vector<int> restingScratch;          // slots left out of this step
-    std::vector<dtCrowdAgent*> activeScratch; // the crowd's own list of agents it stepped
+    mutable RouteWindow::Scratch routeScratch;
+    // Slots of the agents in the crowd that take part in its steps (those not resting), in no order.
+    std::vector<int> awake;
+    // The resting ones, by where they stand; and by crowd index, whether that crowd agent rests.
+    RestGrid restGrid;
+    std::vector<std::uint8_t> crowdResting;
+    std::vector<int> recheckSlots;              // resting agents changed since the last step
+    std::vector<int> pendingSlots, planScratch; // agents whose path is pending (may repeat)
+    std::set<int> drifting;                     // agents whose stretched goal has drifted too far
+    std::vector<int> wokenScratch;
+    std::vector<int> flippedScratch;
     SurfaceWalk surfaceWalk;
     struct SnapMemo
     {
@@ -333,7 +352,7 @@ struct NavWorld::Impl
                 return false;
         }
         const dtCrowdAgentParams params = CrowdParams(a.settings);
-        const int idx = crowd->addAgent(&where.x, &params);
+        const int idx = AddToCrowd(where, params);
         if (idx < 0) {
             Log::Warning("nav: agent '" + a.name + "' could not join the crowd; it stays where it is");
             return false;
@@ -341,14 +360,101 @@ struct NavWorld::Impl
         a.crowdIndex = idx;
         a.position = ToVec(crowd->getAgent(idx)->npos);
         a.held = a.position;
+        a.remainingStamp = 0;
         ++crowdCount;
+        AddAwake(slot);
         return true;
+    }
+
+    /// The crowd hands out the first slot whose agent is inactive, and resting agents are inactive:
+    /// those before the first free slot count as taken while it looks.
+    int AddToCrowd(Vec3 where, const dtCrowdAgentParams& params)
+    {
+        flippedScratch.clear();
+        for (int i = 0; i < crowdCapacity; ++i) {
+            dtCrowdAgent* ag = crowd->getEditableAgent(i);
+            if (ag->active)
+                continue;
+            if (!crowdResting[static_cast<std::size_t>(i)])
+                break;
+            ag->active = true;
+            flippedScratch.push_back(i);
+        }
+        const int idx = crowd->addAgent(&where.x, &params);
+        for (int i : flippedScratch)
+            crowd->getEditableAgent(i)->active = false;
+        return idx;
+    }
+
+    void AddAwake(int slot)
+    {
+        Agent& a = agents[static_cast<std::size_t>(slot)];
+        if (a.awakeAt >= 0)
+            return;
+        a.awakeAt = static_cast<int>(awake.size());
+        awake.push_back(slot);
+    }
+
+    void DropAwake(Agent& a)
+    {
+        if (a.awakeAt < 0)
+            return;
+        const int last = awake.back();
+        awake[static_cast<std::size_t>(a.awakeAt)] = last;
+        agents[static_cast<std::size_t>(last)].awakeAt = a.awakeAt;
+        awake.pop_back();
+        a.awakeAt = -1;
+    }
+
+    int SlotIndex(const Agent& a) const { return static_cast<int>(&a - agents.data()); }
+
+    void MarkPending(Agent& a)
+    {
+        a.pending = true;
+        pendingSlots.push_back(SlotIndex(a));
+    }
+
+    /// A resting agent was told something: whether it still rests is decided at the next step.
+    void MarkRecheck(Agent& a)
+    {
+        if (!a.resting || a.recheck)
+            return;
+        a.recheck = true;
+        recheckSlots.push_back(SlotIndex(a));
+    }
+
+    /// Leaves agent `slot` out of the crowd's steps from now on.
+    void Rest(Agent& a, dtCrowdAgent& ag, int slot)
+    {
+        dtVset(ag.vel, 0, 0, 0);
+        dtVset(ag.nvel, 0, 0, 0);
+        dtVset(ag.dvel, 0, 0, 0);
+        ag.active = false;
+        a.resting = true;
+        a.awakeAt = -1;
+        a.position = ToVec(ag.npos);
+        crowdResting[static_cast<std::size_t>(a.crowdIndex)] = 1;
+        restGrid.Insert(slot, ag.npos[0], ag.npos[2], ag.params.collisionQueryRange + kWakeMargin);
+    }
+
+    /// Gives a resting agent back to the crowd's steps; it rests again only after kRestAfterSteps.
+    void Wake(Agent& a, int slot)
+    {
+        if (!a.resting)
+            return;
+        restGrid.Remove(slot);
+        crowd->getEditableAgent(a.crowdIndex)->active = true;
+        crowdResting[static_cast<std::size_t>(a.crowdIndex)] = 0;
+        a.resting = false;
+        a.quietSteps = 0;
+        AddAwake(slot);
     }
 
     /// Where the agent is now: between fixed-interval steps, run on at its velocity.
     Vec3 Shown(const Agent& a) const
     {
-        if (a.crowdIndex < 0)
+        // A resting agent stands where it was when it came to rest (kept in position).
+        if (a.crowdIndex < 0 || a.resting)
             return a.position;
         const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
         Vec3 p = ToVec(ag->npos);
@@ -366,13 +472,26 @@ struct NavWorld::Impl
         dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
         ag->corridor.movePosition(&shown.x, query.get(), &filter);
         dtVcopy(ag->npos, ag->corridor.getPos());
+        a.position = ToVec(ag->npos);
     }
 
     void PlanPending()
     {
-        for (Agent& a : agents) {
-            if (a.used && a.pending && a.crowdIndex >= 0)
+        if (pendingSlots.empty())
+            return;
+        // In the order of the slots, each once.
+        planScratch.swap(pendingSlots);
+        pendingSlots.clear();
+        std::sort(planScratch.begin(), planScratch.end());
+        planScratch.erase(std::unique(planScratch.begin(), planScratch.end()), planScratch.end());
+        for (int slot : planScratch) {
+            Agent& a = agents[static_cast<std::size_t>(slot)];
+            if (!a.used || !a.pending)
+                continue;
+            if (a.crowdIndex >= 0)
                 Plan(a);
+            else
+                pendingSlots.push_back(slot); // planned once it walks again
         }
     }
 
@@ -382,6 +501,12 @@ struct NavWorld::Impl
         if (a.crowdIndex < 0)
             return;
         Settle(a);
+        if (a.resting) {
+            restGrid.Remove(SlotIndex(a));
+            crowdResting[static_cast<std::size_t>(a.crowdIndex)] = 0;
+            a.resting = false;
+        }
+        DropAwake(a);
         a.position = ToVec(crowd->getAgent(a.crowdIndex)->npos);
         crowd->removeAgent(a.crowdIndex);
         a.crowdIndex = -1;
@@ -404,11 +529,17 @@ struct NavWorld::Impl
             const int idx = fresh->addAgent(old->npos, &old->params);
             if (idx < 0) {
                 a.position = ToVec(old->npos);
+                if (a.resting) {
+                    restGrid.Remove(SlotIndex(a));
+                    a.resting = false;
+                }
+                DropAwake(a);
                 a.crowdIndex = -1;
                 --crowdCount;
                 continue;
             }
             dtCrowdAgent* n = fresh->getEditableAgent(idx);
+            a.remainingStamp = 0;
             dtVcopy(n->vel, old->vel);
             dtVcopy(n->dvel, old->dvel);
             n->desiredSpeed = old->desiredSpeed;
@@ -421,9 +552,22 @@ struct NavWorld::Impl
                 n->partial = old->partial;
                 n->targetReplanTime = old->targetReplanTime;
             } else if (a.hasGoal) {
-                a.pending = true;
+                MarkPending(a);
             }
             a.crowdIndex = idx;
+        }
+        // Resting agents stay out of the steps in the new crowd too (once every slot is handed out).
+        crowdResting.assign(static_cast<std::size_t>(capacity), 0);
+        for (Agent& a : agents) {
+            if (!a.used || a.crowdIndex < 0 || !a.resting)
+                continue;
+            dtCrowdAgent* n = fresh->getEditableAgent(a.crowdIndex);
+            n->active = false;
+            a.position = ToVec(n->npos);
+            crowdResting[static_cast<std::size_t>(a.crowdIndex)] = 1;
+            restGrid.Insert(SlotIndex(a), n->npos[0], n->npos[2],
+                            n->params.collisionQueryRange + kWakeMargin);
+            MarkRecheck(a);
         }
         crowd = std::move(fresh);
         crowdCapacity = capacity;
@@ -454,7 +598,11 @@ struct NavWorld::Impl
     void Plan(Agent& a)
     {
         a.pending = false;
+        a.remainingStamp = 0;
+        if (a.drift > kReplanDrift)
+            drifting.erase(SlotIndex(a));
         a.drift = 0;
+        MarkRecheck(a);
         a.plannedGoal = a.goal;
         const int idx = a.crowdIndex;
         dtCrowdAgent* ag = crowd->getEditableAgent(idx);
@@ -507,7 +655,7 @@ struct NavWorld::Impl
             // Still out of reach: the nearest reachable point barely moves, keep walking to it.
             if (Distance(goal, a.plannedGoal) > kStretchReach)
                 return false;
-            a.drift += Distance(goal, a.goal);
+            AddDrift(a, Distance(goal, a.goal));
             a.goal = goal;
             a.goalRef = goalRef;
             return true;
@@ -519,16 +667,24 @@ struct NavWorld::Impl
             return false;
         if (applyNeeded && !a.route.Apply(*ag, *query))
             return false;
-        a.drift += Distance(goal, a.goal);
+        AddDrift(a, Distance(goal, a.goal));
         a.goal = goal;
         a.goalRef = a.route.LastPoly();
         a.destination = goal;
         return true;
     }
 
+    void AddDrift(Agent& a, float metres)
+    {
+        const bool before = a.drift > kReplanDrift;
+        a.drift += metres;
+        if (!before && a.drift > kReplanDrift)
+            drifting.insert(SlotIndex(a));
+    }
+
     float PathLength(const Agent& a, const dtCrowdAgent* ag) const
     {
-        a.route.Corners(*ag, *query, cornerScratch);
+        a.route.Corners(*ag, *query, cornerScratch, routeScratch);
         if (cornerScratch.empty())
             return 0;
         float length = 0;
@@ -575,105 +731,39 @@ struct NavWorld::Impl
     {
         ++stepCount;
         PlanPending();
-        // Stretched paths drift from the best one; re-plan one of them each step, in turn.
-        int replans = 0;
-        const int slots = static_cast<int>(agents.size());
-        for (int k = 0; k < slots && replans < kDriftReplansPerStep; ++k) {
-            Agent& a = agents[static_cast<std::size_t>((replanCursor + k) % slots)];
-            if (a.used && a.crowdIndex >= 0 && a.hasGoal && a.drift > kReplanDrift) {
-                Plan(a);
-                ++replans;
-                replanCursor = (replanCursor + k + 1) % slots;
-            }
-        }
+        ReplanDrifted();
+        RecheckResting();
 
-        for (std::size_t slot = 0; slot < agents.size(); ++slot) {
-            Agent& a = agents[slot];
-            if (!a.used || a.crowdIndex < 0)
-                continue;
+        // The agents taking part: their steering for this step, then whether they rest from now on.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < awake.size(); ++i) {
+            const int slot = awake[i];
+            Agent& a = agents[static_cast<std::size_t>(slot)];
             dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
-            ag->params.maxSpeed = a.settings.speed;
-            ag->params.updateFlags = kSteerFlags;
-            if (a.stopped) {
-                ag->params.maxSpeed = 0;
-                ag->params.updateFlags = 0;
-                dtVset(ag->vel, 0, 0, 0);
-                dtVset(ag->dvel, 0, 0, 0);
-                dtVset(ag->nvel, 0, 0, 0);
-                continue;
-            }
-            if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) {
-                // Nowhere to go: brake, without steering around anyone.
-                ag->params.updateFlags = DT_CROWD_SEPARATION;
-                continue;
-            }
-            if (a.route.NeedsMove(*ag) && !a.route.Apply(*ag, *query))
-                Plan(a);
-            else if (a.cutShort && a.route.CoversEnd() && ag->corridor.getPathCount() <= RouteWindow::kLow)
-                Plan(a);
-            // Brake so as to halt at the stopping distance: never faster than the acceleration can
-            // stop from in the distance left.
-            if (!a.route.CoversEnd()) {
-                // The end is beyond the window, far enough not to brake for yet.
-            } else if (auto d = CornerDistance(ag)) {
-                const float left = *d - a.settings.stoppingDistance;
-                ag->params.maxSpeed =
-                    left <= 0 ? 0 : std::min(a.settings.speed, std::sqrt(2 * a.settings.acceleration * left));
-            }
-            if (!Closing(*ag))
-                ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
-            if ((stepCount + slot) % kVisibilityEvery != 0)
-                ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
-        }
-
-        // Agents standing among others who stand too are left out of the crowd's step.
-        restingScratch.clear();
-        for (std::size_t slot = 0; slot < agents.size(); ++slot) {
-            Agent& a = agents[slot];
-            a.resting = false;
-            if (!a.used || a.crowdIndex < 0)
-                continue;
-            dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
+            Steer(a, ag, slot);
             if (!Idle(a, *ag)) {
                 a.quietSteps = 0;
+            } else if (a.quietSteps >= kRestAfterSteps && !a.cutShort) {
+                Rest(a, *ag, slot);
                 continue;
             }
-            if (a.quietSteps >= kRestAfterSteps) {
-                a.resting = true;
-                dtVset(ag->vel, 0, 0, 0);
-                dtVset(ag->nvel, 0, 0, 0);
-                dtVset(ag->dvel, 0, 0, 0);
-                ag->active = false;
-                restingScratch.push_back(static_cast<int>(slot));
-            }
+            a.awakeAt = static_cast<int>(kept);
+            awake[kept++] = slot;
         }
+        awake.resize(kept);
 
         crowd->update(dt, nullptr);
 
-        if (!restingScratch.empty())
-            WakeNearMovers();
-
-        for (Agent& a : agents) {
-            if (!a.used || a.crowdIndex < 0)
-                continue;
+        wokenScratch.clear();
+        const int parity = static_cast<int>(stepCount % kRestCheckEvery);
+        for (int slot : awake) {
+            Agent& a = agents[static_cast<std::size_t>(slot)];
             dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
-            if (a.stopped) {
-                // Others may have pushed it: it holds its ground.
-                if (dtVdist2DSqr(ag->npos, &a.held.x) > 1e-8f) {
-                    ag->corridor.movePosition(&a.held.x, query.get(), &filter);
-                    dtVcopy(ag->npos, ag->corridor.getPos());
-                }
-                dtVset(ag->vel, 0, 0, 0);
-            } else if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && a.route.CoversEnd() &&
-                       a.settings.stoppingDistance < kArriveDistance &&
-                       dtVdist(ag->npos, ag->corridor.getTarget()) < kArriveDistance &&
-                       ag->corridor.getPathCount() <= 2) {
-                ag->corridor.movePosition(ag->corridor.getTarget(), query.get(), &filter);
-                dtVcopy(ag->npos, ag->corridor.getPos());
-                dtVset(ag->vel, 0, 0, 0);
-            }
-            if (a.resting)
-                continue;
+            // Anyone on the move wakes the resting agents it comes near: from the next step on,
+            // they take part again (and are seen).
+            if (!restGrid.Empty() && Moving(*ag))
+                restGrid.TakeWithin(ag->npos[0], ag->npos[2], ag->params.radius, parity, wokenScratch);
+            HoldOrArrive(a, ag);
             a.position = ToVec(ag->npos);
             if (!a.stopped)
                 a.held = a.position;
@@ -692,6 +782,109 @@ struct NavWorld::Impl
                 a.yaw = WrapDegrees(a.yaw + std::clamp(turn, -most, most));
             }
         }
+        for (int slot : wokenScratch)
+            Wake(agents[static_cast<std::size_t>(slot)], slot);
+    }
+
+    /// Stretched paths drift from the best one; re-plans one of them each step, in turn by slot.
+    void ReplanDrifted()
+    {
+        int replans = 0;
+        for (int pass = 0; pass < 2 && replans < kDriftReplansPerStep; ++pass) {
+            auto it = pass == 0 ? drifting.lower_bound(replanCursor) : drifting.begin();
+            const auto end = pass == 0 ? drifting.end() : drifting.lower_bound(replanCursor);
+            while (it != end && replans < kDriftReplansPerStep) {
+                const int slot = *it;
+                Agent& a = agents[static_cast<std::size_t>(slot)];
+                if (!a.used || !(a.drift > kReplanDrift)) {
+                    it = drifting.erase(it);
+                    continue;
+                }
+                ++it;
+                if (a.crowdIndex >= 0 && a.hasGoal) {
+                    Plan(a);
+                    ++replans;
+                    replanCursor = (slot + 1) % static_cast<int>(agents.size());
+                }
+            }
+        }
+    }
+
+    /// Resting agents told something since the last step: those with somewhere to go now wake;
+    /// the others stay out, put where a step would have put them.
+    void RecheckResting()
+    {
+        for (int slot : recheckSlots) {
+            Agent& a = agents[static_cast<std::size_t>(slot)];
+            a.recheck = false;
+            if (!a.used || !a.resting || a.crowdIndex < 0)
+                continue;
+            dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
+            if (!Idle(a, *ag) || a.cutShort) {
+                Wake(a, slot);
+            } else {
+                HoldOrArrive(a, ag);
+                a.position = ToVec(ag->npos);
+            }
+        }
+        recheckSlots.clear();
+    }
+
+    /// The crowd's settings for this step: speed, braking and which kinds of steering it needs.
+    void Steer(Agent& a, dtCrowdAgent* ag, int slot)
+    {
+        ag->params.maxSpeed = a.settings.speed;
+        ag->params.updateFlags = kSteerFlags;
+        if (a.stopped) {
+            ag->params.maxSpeed = 0;
+            ag->params.updateFlags = 0;
+            dtVset(ag->vel, 0, 0, 0);
+            dtVset(ag->dvel, 0, 0, 0);
+            dtVset(ag->nvel, 0, 0, 0);
+            return;
+        }
+        if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) {
+            // Nowhere to go: brake, without steering around anyone.
+            ag->params.updateFlags = DT_CROWD_SEPARATION;
+            return;
+        }
+        if (a.route.NeedsMove(*ag) && !a.route.Apply(*ag, *query))
+            Plan(a);
+        else if (a.cutShort && a.route.CoversEnd() && ag->corridor.getPathCount() <= RouteWindow::kLow)
+            Plan(a);
+        // Brake so as to halt at the stopping distance: never faster than the acceleration can
+        // stop from in the distance left.
+        if (!a.route.CoversEnd()) {
+            // The end is beyond the window, far enough not to brake for yet.
+        } else if (auto d = CornerDistance(ag)) {
+            const float left = *d - a.settings.stoppingDistance;
+            ag->params.maxSpeed =
+                left <= 0 ? 0 : std::min(a.settings.speed, std::sqrt(2 * a.settings.acceleration * left));
+        }
+        if (!Closing(*ag))
+            ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+        if ((stepCount + static_cast<std::uint64_t>(slot)) % kVisibilityEvery != 0)
+            ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
+    }
+
+    /// After a step: a stopped agent holds its ground, one next to its goal is put on it.
+    void HoldOrArrive(const Agent& a, dtCrowdAgent* ag)
+    {
+        if (a.stopped) {
+            // Others may have pushed it: it holds its ground.
+            if (dtVdist2DSqr(ag->npos, &a.held.x) > 1e-8f) {
+                ag->corridor.movePosition(&a.held.x, query.get(), &filter);
+                dtVcopy(ag->npos, ag->corridor.getPos());
+            }
+            dtVset(ag->vel, 0, 0, 0);
+        } else if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && a.route.CoversEnd() &&
+                   a.settings.stoppingDistance < kArriveDistance &&
+                   dtVdist(ag->npos, ag->corridor.getTarget()) < kArriveDistance &&
+                   ag->corridor.getPathCount() <= 2) {
+            ag->corridor.movePosition(ag->corridor.getTarget(), query.get(), &filter);
+            dtVcopy(ag->npos, ag->corridor.getPos());
+            dtVset(ag->vel, 0, 0, 0);
+        }
     }
 
     /// Standing with nowhere to go: told to stand, without a goal, or at its goal already.
@@ -699,7 +892,8 @@ struct NavWorld::Impl
     {
         if (a.pending || ag.state != DT_CROWDAGENT_STATE_WALKING)
             return false;
-        if (a.stopped || ag.targetState == DT_CROWDAGENT_TARGET_NONE || ag.targetState == DT_CROWDAGENT_TARGET_FAILED)
+        if (a.stopped || ag.targetState == DT_CROWDAGENT_TARGET_NONE ||
+            ag.targetState == DT_CROWDAGENT_TARGET_FAILED)
             return true;
         if (ag.targetState != DT_CROWDAGENT_TARGET_VALID || !a.route.CoversEnd())
             return false;
@@ -716,38 +910,6 @@ struct NavWorld::Impl
         return true;
     }
 
-    /// Resting agents, in turn, look through the crowd's grid of the agents it has just stepped
-    /// for one on the move nearby; those that find one take part from the next step on. Then all
-    /// of them are handed back to the crowd.
-    void WakeNearMovers()
-    {
-        // The grid holds positions in the crowd's list of stepped agents, which is the list of
-        // active agents while the resting ones are still out.
-        activeScratch.resize(static_cast<std::size_t>(crowdCapacity));
-        const int stepped = crowd->getActiveAgents(activeScratch.data(), crowdCapacity);
-        const dtProximityGrid* grid = crowd->getGrid();
-        unsigned short found[64];
-        for (int slot : restingScratch) {
-            Agent& a = agents[static_cast<std::size_t>(slot)];
-            dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
-            ag->active = true;
-            if (grid == nullptr || (stepCount + static_cast<std::uint64_t>(slot)) % kRestCheckEvery != 0)
-                continue;
-            const float r = ag->params.collisionQueryRange + kWakeMargin;
-            const int n = grid->queryItems(ag->npos[0] - r, ag->npos[2] - r, ag->npos[0] + r, ag->npos[2] + r,
-                                           found, 64);
-            for (int k = 0; k < n; ++k) {
-                if (found[k] >= stepped)
-                    continue;
-                const dtCrowdAgent* other = activeScratch[found[k]];
-                if (Moving(*other) && dtVdist2DSqr(other->npos, ag->npos) < dtSqr(r + other->params.radius)) {
-                    a.quietSteps = 0;
-                    break;
-                }
-            }
-        }
-    }
-
     // ---- mesh --------------------------------------------------------------------------------
 
     void DropMesh()
@@ -760,8 +922,16 @@ struct NavWorld::Impl
             a.askedValid = false;
             a.goalRef = 0;
             a.pending = false;
+            a.resting = false;
+            a.recheck = false;
+            a.awakeAt = -1;
             a.route.Clear();
         }
+        awake.clear();
+        restGrid.Clear();
+        crowdResting.clear();
+        recheckSlots.clear();
+        pendingSlots.clear();
         crowd.reset();
         query.reset();
         mesh.reset();
@@ -830,6 +1000,18 @@ bool NavWorld::LoadMesh(const std::vector<std::uint8_t>& bytes, std::string* err
                   reinterpret_cast<std::uint8_t*>(&h));
         w.meshClimb = h.walkableClimb;
     }
+    float bmin[2] = {FLT_MAX, FLT_MAX}, bmax[2] = {-FLT_MAX, -FLT_MAX};
+    const dtNavMesh& loaded = *w.mesh;
+    for (int t = 0; t < loaded.getMaxTiles(); ++t) {
+        const dtMeshTile* tile = loaded.getTile(t);
+        if (!tile || !tile->header)
+            continue;
+        bmin[0] = std::min(bmin[0], tile->header->bmin[0]);
+        bmin[1] = std::min(bmin[1], tile->header->bmin[2]);
+        bmax[0] = std::max(bmax[0], tile->header->bmax[0]);
+        bmax[1] = std::max(bmax[1], tile->header->bmax[2]);
+    }
+    w.restGrid.Reset(bmin[0], bmin[1], bmax[0], bmax[1]);
 
     float maxRadius = 0.5f;
     for (const auto& a : w.agents) {
@@ -847,6 +1029,7 @@ bool NavWorld::LoadMesh(const std::vector<std::uint8_t>& bytes, std::string* err
     Impl::ConfigureAvoidance(*w.crowd);
     w.crowdCapacity = capacity;
     w.crowdMaxRadius = maxRadius;
+    w.crowdResting.assign(static_cast<std::size_t>(capacity), 0);
     w.warnedNoMesh = false;
 
     for (std::size_t slot = 0; slot < w.agents.size(); ++slot) {
@@ -862,7 +1045,7 @@ bool NavWorld::LoadMesh(const std::vector<std::uint8_t>& bytes, std::string* err
             a.goal = goal;
             a.goalRef = ref;
             a.destination = goal;
-            a.pending = true;
+            w.MarkPending(a);
         } else {
             a.hasGoal = false;
         }
@@ -912,6 +1095,7 @@ NavAgentId NavWorld::AddAgent(std::string_view name, Vec3 position, const NavAge
     a.generation = generation;
     a.name = agentName;
     a.settings = Impl::Clamped(agentName, settings);
+    a.given = settings;
     a.position = position;
     a.held = position;
     a.yaw = std::isfinite(yawDegrees) ? WrapDegrees(yawDegrees) : 0.0f;
@@ -952,8 +1136,10 @@ void NavWorld::SetAgentSettings(NavAgentId id, const NavAgentSettings& settings)
 {
     Impl& w = *impl;
     Impl::Agent* a = w.Find(id);
-    if (!a)
+    // Components hand over their settings on every frame; the same again changes nothing.
+    if (!a || std::memcmp(&a->given, &settings, sizeof settings) == 0)
         return;
+    a->given = settings;
     a->settings = Impl::Clamped(a->name, settings);
     if (a->crowdIndex < 0)
         return;
@@ -961,6 +1147,13 @@ void NavWorld::SetAgentSettings(NavAgentId id, const NavAgentSettings& settings)
         a->settings.radius = w.crowdMaxRadius;
     const dtCrowdAgentParams params = Impl::CrowdParams(a->settings);
     w.crowd->updateAgentParameters(a->crowdIndex, &params);
+    if (a->resting) {
+        // Its reach for movers follows its radius; a new stopping distance may send it on.
+        const dtCrowdAgent* ag = w.crowd->getAgent(a->crowdIndex);
+        w.restGrid.Insert(w.SlotIndex(*a), ag->npos[0], ag->npos[2],
+                          ag->params.collisionQueryRange + kWakeMargin);
+        w.MarkRecheck(*a);
+    }
 }
 
 NavAgentSettings NavWorld::AgentSettings(NavAgentId id) const
@@ -1027,13 +1220,14 @@ bool NavWorld::SetDestination(NavAgentId id, Vec3 position)
     a->asked = position;
     if (a->hasGoal && Distance(goal, a->goal) < kSameGoal)
         return true;
+    w.MarkRecheck(*a);
     if (w.Stretch(*a, goal, ref))
         return true;
     a->hasGoal = true;
     a->goal = goal;
     a->goalRef = ref;
     a->destination = goal;
-    a->pending = true;
+    w.MarkPending(*a);
     a->unreachable = false;
     return true;
 }
@@ -1049,6 +1243,7 @@ void NavWorld::ResetPath(NavAgentId id)
     a->route.Clear();
     if (a->crowdIndex >= 0)
         w.crowd->resetMoveTarget(a->crowdIndex);
+    w.MarkRecheck(*a);
 }
 
 Vec3 NavWorld::Destination(NavAgentId id) const
@@ -1071,6 +1266,10 @@ bool NavWorld::PathPending(NavAgentId id) const
     const Impl::Agent* a = impl->Find(id);
     if (!a || !a->hasGoal || a->crowdIndex < 0)
         return false;
+    // Resting, moving on to nothing and told nothing since: the crowd has no search of its own
+    // under way for it.
+    if (a->resting && !a->stopped && !a->recheck)
+        return a->pending;
     return a->pending || Pending(impl->crowd->getAgent(a->crowdIndex));
 }
 
@@ -1080,6 +1279,10 @@ float NavWorld::RemainingDistance(NavAgentId id) const
     const Impl::Agent* a = w.Find(id);
     if (!a || !a->hasGoal || a->crowdIndex < 0)
         return 0;
+    // Known this step already: the crowd's target was valid then, and only a new plan (which
+    // forgets the figure) changes that between steps.
+    if (!a->pending && a->remainingStamp == w.stepCount)
+        return a->remaining;
     const dtCrowdAgent* ag = w.crowd->getAgent(a->crowdIndex);
     if (a->pending || Pending(ag))
         return Distance(ToVec(ag->npos), a->goal);
@@ -1101,6 +1304,7 @@ void NavWorld::SetStopped(NavAgentId id, bool stopped)
     if (stopped)
         w.Settle(*a);
     a->stopped = stopped;
+    w.MarkRecheck(*a);
     if (stopped && a->crowdIndex >= 0) {
         dtCrowdAgent* ag = w.crowd->getEditableAgent(a->crowdIndex);
         a->held = ToVec(ag->npos);
@@ -1137,8 +1341,10 @@ bool NavWorld::Warp(NavAgentId id, Vec3 position)
     w.Leave(*a);
     a->position = where;
     a->held = where;
+    // Somewhere else, among others: seen by them until it has stood there a while.
+    a->quietSteps = 0;
     if (a->enabled && w.Enter(static_cast<int>(a - w.agents.data()), where) && a->hasGoal)
-        a->pending = true;
+        w.MarkPending(*a);
     return true;
 }
 
@@ -1335,7 +1541,7 @@ void NavWorld::DrawDebug(const NavLineSink& sink) const
         const dtCrowdAgent* ag = w.crowd->getAgent(a.crowdIndex);
         if (ag->targetState != DT_CROWDAGENT_TARGET_VALID)
             continue;
-        a.route.Corners(*ag, *w.query, w.cornerScratch);
+        a.route.Corners(*ag, *w.query, w.cornerScratch, w.routeScratch);
         const Vec4 colour = a.unreachable ? partial : walking;
         for (std::size_t i = 1; i < w.cornerScratch.size(); ++i)
             sink(w.cornerScratch[i - 1] + lift, w.cornerScratch[i] + lift, colour);

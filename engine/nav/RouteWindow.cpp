@@ -186,24 +186,39 @@ int RouteWindow::WholePath(const dtCrowdAgent& agent, dtPolyRef* out, int max) c
     return n;
 }
 
-void RouteWindow::Corners(const dtCrowdAgent& agent, const dtNavMeshQuery& query,
-                          std::vector<Vec3>& out) const
+void RouteWindow::Corners(const dtCrowdAgent& agent, const dtNavMeshQuery& query, std::vector<Vec3>& out,
+                          Scratch& scratch) const
 {
     out.clear();
     if (route.empty() || agent.corridor.getPathCount() <= 0)
         return;
-    std::vector<dtPolyRef> whole(kMaxWhole);
-    const int n = WholePath(agent, whole.data(), kMaxWhole);
-    std::vector<float> points(static_cast<std::size_t>(kMaxWhole) * 3);
+    if (agent.corridor.getPathCount() == 1 && windowEnd + 1 >= static_cast<int>(route.size())) {
+        // One polygon from here to the end (a guard at its post): the straight path is the two
+        // points, each kept inside the polygon, as the full search would find them.
+        const dtPolyRef poly = agent.corridor.getFirstPoly();
+        float from[3], to[3];
+        if (!poly || dtStatusFailed(query.closestPointOnPolyBoundary(poly, agent.npos, from)) ||
+            dtStatusFailed(query.closestPointOnPolyBoundary(poly, &end.x, to))) {
+            out.push_back(ToVec(agent.npos));
+            return;
+        }
+        out.push_back(ToVec(from));
+        if (!dtVequal(from, to))
+            out.push_back(ToVec(to));
+        return;
+    }
+    scratch.polys.resize(kMaxWhole);
+    scratch.points.resize(static_cast<std::size_t>(kMaxWhole) * 3);
+    const int n = WholePath(agent, scratch.polys.data(), kMaxWhole);
     int count = 0;
-    if (dtStatusFailed(query.findStraightPath(agent.npos, &end.x, whole.data(), n, points.data(), nullptr,
-                                              nullptr, &count, kMaxWhole)) ||
+    if (dtStatusFailed(query.findStraightPath(agent.npos, &end.x, scratch.polys.data(), n,
+                                              scratch.points.data(), nullptr, nullptr, &count, kMaxWhole)) ||
         count <= 0) {
         out.push_back(ToVec(agent.npos));
         return;
     }
     for (int i = 0; i < count; ++i)
-        out.push_back(ToVec(&points[static_cast<std::size_t>(i) * 3]));
+        out.push_back(ToVec(&scratch.points[static_cast<std::size_t>(i) * 3]));
 }
 
 } // namespace fs

@@ -48,8 +48,16 @@ public:
     bool StretchEnd(Vec3 goal, SurfaceWalk& walk, const dtNavMeshQuery& query, const dtQueryFilter& filter,
                     float climb, bool& applyNeeded);
 
+    /// Buffers for Corners, kept by the caller so that asking costs no allocation.
+    struct Scratch
+    {
+        std::vector<dtPolyRef> polys;
+        std::vector<float> points;
+    };
+
     /// The corners from the agent to the end of the route (at most kMaxPolys + kWindow), start first.
-    void Corners(const dtCrowdAgent& agent, const dtNavMeshQuery& query, std::vector<Vec3>& out) const;
+    void Corners(const dtCrowdAgent& agent, const dtNavMeshQuery& query, std::vector<Vec3>& out,
+                 Scratch& scratch) const;
 
 private:
     /// The corridor's polygons followed by the route beyond the window.
