@@ -30,7 +30,13 @@ template <class F> struct LeafVisitor : btDbvt::ICollide
 
 } // namespace
 
-LayerBroadphase::LayerBroadphase(const std::uint32_t* layerRows) : layerRows(layerRows) {}
+LayerBroadphase::LayerBroadphase(const std::uint32_t* layerRows) : layerRows(layerRows)
+{
+    // A leaf that outgrew its box goes back in a few levels above where it was, not from the
+    // top of a tree of thousands.
+    for (btDbvt& tree : trees)
+        tree.m_lkhd = 3;
+}
 
 LayerBroadphase::~LayerBroadphase()
 {
@@ -145,7 +151,7 @@ void LayerBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
             tree.optimizeTopDown();
             reshaped[layer] = 0;
         } else if (tree.m_leaves > 1) {
-            tree.optimizeIncremental(1 + tree.m_leaves / 100);
+            tree.optimizeIncremental(1 + tree.m_leaves / 1000);
         }
     }
     touched = 0;

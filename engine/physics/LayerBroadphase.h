@@ -23,7 +23,7 @@ public:
     static constexpr int kLayers = 32;
     /// Leaves are this much larger than their body's box each way (metres), so that a body
     /// walking along does not reshape its tree on every step.
-    static constexpr float kFatMargin = 0.1f;
+    static constexpr float kFatMargin = 0.25f;
 
     /// `layerRows[a]` bit b says whether layers a and b meet; the array must outlive us. A proxy's
     /// layer is its collision object's user index 2, read when the proxy is made.
