@@ -30,7 +30,10 @@ void RegisterNavTypes()
 
 NavService* NavMeshAgent::Service() const
 {
-    return Context().Get<NavService>();
+    // The agent lives in the world of the service it was added to; objects go before services.
+    if (!service_)
+        service_ = Context().Get<NavService>();
+    return service_;
 }
 
 namespace {

@@ -59,7 +59,7 @@ private:
     void PushSettings();
     std::uint32_t agent_ = 0;
     /// The service, looked up once (agents ask it for everything).
-    NavService* service_ = nullptr;
+    mutable NavService* service_ = nullptr;
     /// Where the service last put the object: a script that moved it elsewhere teleports the agent
     /// (turning the object, as billboards do every frame, does not).
     Vec3 placed_{0};

@@ -135,29 +135,31 @@ struct NavWorld::Impl
         bool enabled = true;
         bool stopped = false;
         bool hasGoal = false;
-        bool pending = false; // planned at the next step
-        bool resting = false; // left out of the crowd's steps (its crowd agent is inactive)
+        bool pending = false;      // planned at the next step
+        bool crowdPending = false; // the crowd's own search for a path is under way (as of the last step)
+        bool resting = false;      // left out of the crowd's steps (its crowd agent is inactive)
         bool recheck = false; // resting, and changed since: whether it still rests is asked at the next step
-        bool askedValid = false;
         std::uint16_t generation = 1;
+        bool askedValid = false;
         int crowdIndex = -1; // -1: not walking (switched off, or no mesh under it)
         int awakeAt = -1;    // index in the list of agents taking part in the steps, -1 when not
         int quietSteps = 0;  // steps stood idle among idle neighbours; resting from kRestAfterSteps
+        Vec3 position{};     // off the crowd, or resting: where it stands
+        Vec3 destination{};  // what Destination reads back
+        mutable float remaining = 0;
+        float yaw = 0;
+        mutable std::uint64_t remainingStamp = 0;
+
+        // What a component hands over on every frame.
         // The last destination asked for, exactly as given, once accepted: guards ask for their
         // post on every frame, and it need not be looked up on the mesh again.
         Vec3 asked{};
-        Vec3 destination{}; // what Destination reads back
-        mutable std::uint64_t remainingStamp = 0;
-        mutable float remaining = 0;
-        float yaw = 0;
-
-        NavAgentSettings settings;
         // The settings as last given, before clamping: the same again changes nothing.
         NavAgentSettings given;
-        std::string name;
-        Vec3 position{};
-        Vec3 held{};
+        NavAgentSettings settings;
 
+        std::string name;
+        Vec3 held{};
         Vec3 goal{}; // the request, on the mesh
         dtPolyRef goalRef = 0;
         bool unreachable = false; // the last plan ended at the nearest reachable point
@@ -361,6 +363,7 @@ struct NavWorld::Impl
         a.position = ToVec(crowd->getAgent(idx)->npos);
         a.held = a.position;
         a.remainingStamp = 0;
+        a.crowdPending = false;
         ++crowdCount;
         AddAwake(slot);
         return true;
@@ -540,6 +543,7 @@ struct NavWorld::Impl
             }
             dtCrowdAgent* n = fresh->getEditableAgent(idx);
             a.remainingStamp = 0;
+            a.crowdPending = false;
             dtVcopy(n->vel, old->vel);
             dtVcopy(n->dvel, old->dvel);
             n->desiredSpeed = old->desiredSpeed;
@@ -598,6 +602,7 @@ struct NavWorld::Impl
     void Plan(Agent& a)
     {
         a.pending = false;
+        a.crowdPending = false;
         a.remainingStamp = 0;
         if (a.drift > kReplanDrift)
             drifting.erase(SlotIndex(a));
@@ -764,6 +769,7 @@ struct NavWorld::Impl
             if (!restGrid.Empty() && Moving(*ag))
                 restGrid.TakeWithin(ag->npos[0], ag->npos[2], ag->params.radius, parity, wokenScratch);
             HoldOrArrive(a, ag);
+            a.crowdPending = Pending(ag);
             a.position = ToVec(ag->npos);
             if (!a.stopped)
                 a.held = a.position;
@@ -1243,6 +1249,7 @@ void NavWorld::ResetPath(NavAgentId id)
     a->route.Clear();
     if (a->crowdIndex >= 0)
         w.crowd->resetMoveTarget(a->crowdIndex);
+    a->crowdPending = false;
     w.MarkRecheck(*a);
 }
 
@@ -1266,11 +1273,7 @@ bool NavWorld::PathPending(NavAgentId id) const
     const Impl::Agent* a = impl->Find(id);
     if (!a || !a->hasGoal || a->crowdIndex < 0)
         return false;
-    // Resting, moving on to nothing and told nothing since: the crowd has no search of its own
-    // under way for it.
-    if (a->resting && !a->stopped && !a->recheck)
-        return a->pending;
-    return a->pending || Pending(impl->crowd->getAgent(a->crowdIndex));
+    return a->pending || a->crowdPending;
 }
 
 float NavWorld::RemainingDistance(NavAgentId id) const
