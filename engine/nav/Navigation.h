@@ -177,6 +177,9 @@ using NavLineSink = std::function<void(Vec3 from, Vec3 to, Vec4 rgba)>;
 ///
 /// Cost: about 2.3 us per agent per frame with 100 agents chasing one target across a level, and
 /// 3.4 us with 1000 packed behind it; SetStepInterval(1.0f / 30) halves that (see bench/nav).
+/// Agents that stand idle (no goal, stopped, or at their goal) among others standing too rest after
+/// a few steps and then cost next to nothing: the crowd leaves them out until someone moving comes
+/// within a few metres (they wake in time to be walked round) or they are told something new.
 class NavWorld
 {
 public:
