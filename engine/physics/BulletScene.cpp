@@ -9,6 +9,15 @@ void SteppedWorld::updateAabbs()
         if (body->isActive())
             updateSingleAabb(body);
     }
+    for (int i = 0; i < movingTriggers.size(); ++i)
+        if (movingTriggers[i]->isActive())
+            updateSingleAabb(movingTriggers[i]);
+}
+
+void SteppedWorld::removeRigidBody(btRigidBody* body)
+{
+    movingTriggers.remove(body);
+    btDiscreteDynamicsWorld::removeRigidBody(body);
 }
 
 bool BulletScene::PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0,

@@ -31,9 +31,17 @@ public:
 
     /// The list Bullet steps; bodies added or removed between steps are kept in it by Bullet.
     btAlignedObjectArray<btRigidBody*>& Stepped() { return m_nonStaticRigidBodies; }
+    /// Awake kinematic triggers: their bounds follow them, but Bullet need not work out their
+    /// velocities (nothing is pushed by a trigger), so they stay out of the stepped list.
+    btAlignedObjectArray<btRigidBody*>& MovingTriggers() { return movingTriggers; }
+    /// A body leaving the world leaves the lists as well.
+    void removeRigidBody(btRigidBody* body) override;
 
     /// Only the bodies stepped can have moved (static and sleeping ones are never active).
     void updateAabbs() override;
+
+private:
+    btAlignedObjectArray<btRigidBody*> movingTriggers;
 };
 
 class BulletScene

@@ -323,14 +323,16 @@ void WorldState::SleepQuietKinematic()
 void WorldState::ListStepped()
 {
     btAlignedObjectArray<btRigidBody*>& stepped = bullet.World().Stepped();
+    btAlignedObjectArray<btRigidBody*>& triggers = bullet.World().MovingTriggers();
     stepped.resizeNoInitialize(0);
+    triggers.resizeNoInitialize(0);
     for (std::uint32_t slot : dynamicSlots)
         if (bodies[slot].inBullet)
             stepped.push_back(bodies[slot].object.get());
     for (auto [slot, generation] : awakeKinematic) {
         const Body& b = bodies[slot];
         if (b.generation == generation && b.alive && b.inBullet && b.motion == MotionType::Kinematic)
-            stepped.push_back(b.object.get());
+            (b.trigger ? triggers : stepped).push_back(b.object.get());
     }
 }
 
