@@ -871,6 +871,11 @@ struct NavWorld::Impl
             ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
         if ((stepCount + static_cast<std::uint64_t>(slot)) % kVisibilityEvery != 0)
             ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
+        // Arrived, it keeps no distance from its neighbours: that would have agents posted a
+        // metre apart shuffle about their posts for ever (an overlap, which the crowd always
+        // parts, still moves it; pushed off its goal, it walks back).
+        if (Idle(a, *ag))
+            ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_SEPARATION);
     }
 
     /// After a step: a stopped agent holds its ground, one next to its goal is put on it.

@@ -177,5 +177,47 @@ TEST(NavResting, ARestingAgentReportsThePathLengthItHadWhenItStopped)
     }
 }
 
+TEST(NavResting, GuardsPostedCloseTogetherStandStillAtTheirPosts)
+{
+    // Enemies of radius 0.4 keep 1.2 m from one another while they walk. Posted just inside that
+    // (1.19 m apart, the faintest push), or well inside it, standing guard they must stand still.
+    for (float spacing : {1.19f, 1.0f}) {
+        SCOPED_TRACE(spacing);
+        NavWorld world;
+        world.SetStepInterval(1.0f / 30);
+        navtest::Load(world, navtest::Floor());
+        NavAgentSettings settings;
+        settings.speed = 3.6f;
+        settings.acceleration = 14;
+        settings.radius = 0.4f;
+        settings.stoppingDistance = 0.6f;
+        std::vector<NavAgentId> guards;
+        std::vector<Vec3> posts;
+        for (int i = 0; i < 5; ++i) {
+            posts.push_back({-3.0f + spacing * static_cast<float>(i), 0, 1});
+            guards.push_back(world.AddAgent("Guard", posts.back(), settings));
+        }
+        // Their behaviour sends each back to its post on every frame, as enemies on guard do.
+        auto watch = [&](int frames) {
+            for (int f = 0; f < frames; ++f) {
+                for (std::size_t i = 0; i < guards.size(); ++i)
+                    world.SetDestination(guards[i], posts[i]);
+                world.Update(kFrame);
+            }
+        };
+        watch(60 * 2);
+        std::vector<Vec3> where;
+        for (NavAgentId id : guards)
+            where.push_back(world.Position(id));
+        for (int f = 0; f < 60 * 2; ++f) {
+            watch(1);
+            for (std::size_t i = 0; i < guards.size(); ++i) {
+                ASSERT_EQ(world.Position(guards[i]), where[i]) << "guard " << i << " shuffles, frame " << f;
+                ASSERT_EQ(world.Velocity(guards[i]), Vec3(0)) << "guard " << i << ", frame " << f;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace fs
