@@ -5,7 +5,8 @@
 //    1,000 enemies that see all round chasing the player (they never get to strike, so they keep
 //    chasing, and every one of them runs its sight test on every frame).
 //  - The barracks: beside the hall, behind a solid wall, 9,000 guards more in a grid of closed
-//    rooms, standing at their posts facing every way: their sight tests run too, and meet walls.
+//    rooms, standing at their posts (a metre apart) facing every way: their sight tests run too,
+//    and meet walls.
 //
 // Run pinned to one core for steady figures, e.g.
 //     taskset -c 2 build/bench/enemies/bench_enemies --benchmark_repetitions=5
@@ -79,11 +80,16 @@ public:
             chasers.push_back(es);
         }
         const float south = -kHall / 2 - 1;
+        // Each room's guards stand at posts 1.1 m apart, a little off a grid of 8 x 8, so that no
+        // two posts are closer than two agents' radii (guards sharing a post push each other off
+        // it for ever, which is no way to stand guard).
+        constexpr int kRooms = kRoomsPerSide * kRoomsPerSide;
         for (int i = 0; i < guards; ++i) {
-            int room = i % (kRoomsPerSide * kRoomsPerSide);
+            int room = i % kRooms, post = (i / kRooms) % 64;
             float cx = -kRoomsPerSide * kRoom / 2 + (room % kRoomsPerSide + 0.5f) * kRoom;
             float cz = south - (room / kRoomsPerSide + 0.5f) * kRoom;
-            Vec3 at{cx - 4 + 8 * unit(rng), 0, cz - 4 + 8 * unit(rng)};
+            Vec3 at{cx + 1.1f * (post % 8 - 3.5f) + 0.2f * (unit(rng) - 0.5f), 0,
+                    cz + 1.1f * (post / 8 - 3.5f) + 0.2f * (unit(rng) - 0.5f)};
             MakeEnemy(at, unit(rng) * 360);
         }
         // Five seconds to settle: the chase begins and the crowd forms round the player.
