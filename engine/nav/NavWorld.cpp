@@ -149,6 +149,8 @@ struct NavWorld::Impl
         mutable float remaining = 0;
         float yaw = 0;
         mutable std::uint64_t remainingStamp = 0;
+        mutable bool remainingResting =
+            false; // `remaining` was worked out while it rests, and holds till it wakes
 
         // What a component hands over on every frame.
         // The last destination asked for, exactly as given, once accepted: guards ask for their
@@ -423,6 +425,7 @@ struct NavWorld::Impl
         if (!a.resting || a.recheck)
             return;
         a.recheck = true;
+        a.remainingResting = false;
         recheckSlots.push_back(SlotIndex(a));
     }
 
@@ -445,6 +448,7 @@ struct NavWorld::Impl
     {
         if (!a.resting)
             return;
+        a.remainingResting = false;
         restGrid.Remove(slot);
         crowd->getEditableAgent(a.crowdIndex)->active = true;
         crowdResting[static_cast<std::size_t>(a.crowdIndex)] = 0;
@@ -1288,8 +1292,10 @@ float NavWorld::RemainingDistance(NavAgentId id) const
     if (!a || !a->hasGoal || a->crowdIndex < 0)
         return 0;
     // Known this step already: the crowd's target was valid then, and only a new plan (which
-    // forgets the figure) changes that between steps.
-    if (!a->pending && a->remainingStamp == w.stepCount)
+    // forgets the figure) changes that between steps. A resting agent's figure holds till it is
+    // told something or wakes.
+    if (!a->pending && a->remainingStamp != 0 &&
+        (a->remainingStamp == w.stepCount || (a->resting && a->remainingResting)))
         return a->remaining;
     const dtCrowdAgent* ag = w.crowd->getAgent(a->crowdIndex);
     if (a->pending || Pending(ag))
@@ -1300,6 +1306,7 @@ float NavWorld::RemainingDistance(NavAgentId id) const
         a->remaining = w.PathLength(*a, ag);
         a->remainingStamp = w.stepCount;
     }
+    a->remainingResting = a->resting;
     return a->remaining;
 }
 

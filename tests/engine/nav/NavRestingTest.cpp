@@ -174,6 +174,24 @@ TEST(NavResting, ARestingAgentReportsThePathLengthItHadWhenItStopped)
             ASSERT_FALSE(world.PathPending(guard));
             ASSERT_TRUE(world.HasPath(guard));
         }
+
+        // Put elsewhere while it rests, it measures from where it is now.
+        ASSERT_TRUE(world.Warp(guard, {-8, 0, -8}));
+        Step(world, 1);
+        const auto back = world.FindPath(world.Position(guard), world.Destination(guard));
+        ASSERT_TRUE(back.has_value());
+        EXPECT_NEAR(world.RemainingDistance(guard), back->length, 0.05f);
+
+        // Sent on, rested or not, the figure is the new way's at once, and the way shortens.
+        world.SetStopped(guard, false);
+        ASSERT_TRUE(world.SetDestination(guard, {8, 0, 8}));
+        Step(world, 1);
+        const auto way = world.FindPath(world.Position(guard), world.Destination(guard));
+        ASSERT_TRUE(way.has_value());
+        EXPECT_NEAR(world.RemainingDistance(guard), way->length, 0.05f);
+        const float before = world.RemainingDistance(guard);
+        Step(world, 60 * 3);
+        EXPECT_LT(world.RemainingDistance(guard), before - 5.0f);
     }
 }
 
