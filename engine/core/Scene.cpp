@@ -395,22 +395,29 @@ void Scene::UnloadNonPersistent(const std::vector<GameObject*>& keep)
 
 GameObject* Scene::FindWithTag(std::string_view tag) const
 {
+    std::size_t count = 0;
+    return FindWithTag(tag, count);
+}
+
+GameObject* Scene::FindWithTag(std::string_view tag, std::size_t& activeCount) const
+{
     // Every enemy asks for the player on every frame: the last answer stands until an object
     // comes, goes, changes its tag or is switched on or off.
-    if (tagMemo_.version == tagsVersion_ && tagMemo_.tag == tag)
-        return tagMemo_.found;
-    GameObject* found = nullptr;
-    auto it = byTag_.find(tag);
-    if (it != byTag_.end())
-        for (GameObject* o : it->second)
-            if (o->activeInHierarchy_ && !o->removed_) {
-                found = o;
-                break;
-            }
-    tagMemo_.tag = tag;
-    tagMemo_.found = found;
-    tagMemo_.version = tagsVersion_;
-    return found;
+    if (tagMemo_.version != tagsVersion_ || tagMemo_.tag != tag) {
+        tagMemo_.found = nullptr;
+        tagMemo_.count = 0;
+        if (auto it = byTag_.find(tag); it != byTag_.end())
+            for (GameObject* o : it->second)
+                if (o->activeInHierarchy_ && !o->removed_) {
+                    if (!tagMemo_.found)
+                        tagMemo_.found = o;
+                    ++tagMemo_.count;
+                }
+        tagMemo_.tag = tag;
+        tagMemo_.version = tagsVersion_;
+    }
+    activeCount = tagMemo_.count;
+    return tagMemo_.found;
 }
 
 std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag) const

@@ -52,6 +52,8 @@ public:
 
     // ---- lookups (active objects only) ----
     GameObject* FindWithTag(std::string_view tag) const;
+    /// The same, telling also how many active objects carry the tag.
+    GameObject* FindWithTag(std::string_view tag, std::size_t& activeCount) const;
     std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
     /// By name anywhere, or by path ("GameManager/Canvas/EndScreen") from a root; active only.
     GameObject* Find(std::string_view nameOrPath) const;
@@ -179,6 +181,7 @@ private:
     {
         std::string tag;
         GameObject* found = nullptr;
+        std::size_t count = 0;
         std::uint64_t version = 0;
     };
     mutable TagMemo tagMemo_;

@@ -306,6 +306,10 @@ public:
     /// hit it. `hit` may be null. Rays are recorded for the debug overlay while it is on.
     bool RayCast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit* hit,
                  TriggerQuery triggers = TriggerQuery::UseWorldSetting);
+    /// False when a RayCast of the same ray cannot end on any collider of `object`: the ray
+    /// passes clear of all their bounds. True when it may (or while rays are drawn for the
+    /// debug overlay, so that every ray asked about is still cast and drawn).
+    bool RayCanReach(const GameObject& object, Vec3 origin, Vec3 direction, float maxDistance) const;
     /// RayCast from `cameraObject`'s world position through viewport point (x, y): (0, 0) bottom
     /// left, (1, 1) top right, (0.5, 0.5) along its forward axis. Field of view in degrees
     /// (0..180), aspect = width / height.

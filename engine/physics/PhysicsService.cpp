@@ -194,6 +194,45 @@ bool PhysicsService::RayCast(Vec3 origin, Vec3 direction, float maxDistance, Lay
     return found && FillHit(*found, hit);
 }
 
+bool PhysicsService::RayCanReach(const GameObject& object, Vec3 origin, Vec3 direction,
+                                 float maxDistance) const
+{
+    const float length = glm::length(direction);
+    if (engine_.drawGizmos || !std::isfinite(origin.x + origin.y + origin.z) || !(length > 0) ||
+        !std::isfinite(length) || !(maxDistance >= 0))
+        return true; // the ray itself decides
+    const Vec3 u = direction / length;
+    const float reach = std::min(maxDistance, 1e7f);
+    for (const auto& c : object.Components()) {
+        const auto* collider = dynamic_cast<const Collider*>(c.get());
+        const ColliderEntry* e = collider ? state_->Find(collider->handle_) : nullptr;
+        if (!e || e->collider != collider || !e->body.IsValid())
+            continue;
+        Vec3 min, max;
+        if (!world_->Bounds(e->body, min, max))
+            continue;
+        // A centimetre of slack round the box, so that rounding never rules out a grazing hit.
+        float enter = 0, exit = reach;
+        bool clear = false;
+        for (int axis = 0; axis < 3 && !clear; ++axis) {
+            const float lo = min[axis] - 0.01f, hi = max[axis] + 0.01f;
+            if (u[axis] == 0) {
+                clear = origin[axis] < lo || origin[axis] > hi;
+                continue;
+            }
+            float t0 = (lo - origin[axis]) / u[axis], t1 = (hi - origin[axis]) / u[axis];
+            if (t0 > t1)
+                std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            exit = std::min(exit, t1);
+            clear = enter > exit;
+        }
+        if (!clear)
+            return true;
+    }
+    return false;
+}
+
 bool PhysicsService::RayCastViewport(const GameObject& cameraObject, float verticalFovDegrees, float aspect,
                                      Vec2 viewport, float maxDistance, LayerMask mask, RaycastHit* hit,
                                      TriggerQuery triggers)

@@ -389,6 +389,17 @@ BodyPose PhysicsWorld::GetTransform(BodyId id) const
     return {FromBt(t.getOrigin()) - Rotate(rot, b->centre), rot};
 }
 
+bool PhysicsWorld::Bounds(BodyId id, Vec3& min, Vec3& max) const
+{
+    const Body* b = state->Find(id);
+    if (!b)
+        return false;
+    const physics::Aabb box = physics::ShapeBounds(state->Place(*b));
+    min = box.min;
+    max = box.max;
+    return true;
+}
+
 void PhysicsWorld::SetBoxShape(BodyId id, Vec3 centre, Vec3 size)
 {
     const Body* b = state->Find(id);

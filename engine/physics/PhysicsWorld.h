@@ -225,6 +225,9 @@ public:
     void SetTransform(BodyId id, Vec3 position, Quat rotation);
     /// The body's origin; for Dynamic bodies as the simulation moved it.
     BodyPose GetTransform(BodyId id) const;
+    /// The box round the body where the world holds it (where queries meet it); false for an
+    /// invalid or stale id.
+    bool Bounds(BodyId id, Vec3& min, Vec3& max) const;
 
     /// Reshapes a Box body at run time (centre in body space, full size, metres).
     void SetBoxShape(BodyId id, Vec3 centre, Vec3 size);

@@ -120,7 +120,8 @@ void EnemyStates::OnTriggerEnter(Collider& other)
 
 bool EnemyStates::EnemySpotted()
 {
-    GameObject* player = GetScene().FindWithTag("Player");
+    std::size_t players = 0;
+    GameObject* player = GetScene().FindWithTag("Player", players);
     GameObject* eyes = vision.Get();
     // Without a player there is nobody to see.
     if (!player || !eyes || !physics_)
@@ -140,9 +141,15 @@ bool EnemyStates::EnemySpotted()
         return false; // a ray with no direction meets nothing
     const Vec3 u = d / length;
     const float range = static_cast<float>(std::max(patrolRange, 0));
+    // With one player to be seen, rays that pass clear of it need not be cast: neither could
+    // end on it (thousands of guards look toward the player from behind walls, out of reach).
+    const Vec3 from = eyes->Position();
+    if (players == 1 && !physics_->RayCanReach(*player, from, u, range) &&
+        !physics_->RayCanReach(*player, e, u, range))
+        return false;
     RaycastHit hit;
     // The eyes first; when that ray meets nothing at all, once more from the feet.
-    if (!physics_->RayCast(eyes->Position(), u, range, raycastMask, &hit) &&
+    if (!physics_->RayCast(from, u, range, raycastMask, &hit) &&
         !physics_->RayCast(e, u, range, raycastMask, &hit))
         return false;
     if (!hit.object || !hit.object->CompareTag("Player"))

@@ -245,3 +245,52 @@ TEST_F(ServiceScene, RayFromInsideACharacterPassesItsCapsuleAndRaysFromOutsideHi
     EXPECT_EQ(RayHitName({0, 1, -5}, kAlongZ), "Player");
     EXPECT_EQ(RayHitName({0, 1.6f, 3}, -kAlongZ), "Player");
 }
+
+TEST_F(ServiceScene, RayCanReachAnObjectOnlyWhenItPassesWithinItsCollidersBounds)
+{
+    // A target of two colliders: a box at z = 10 and a ball above it, on one object.
+    GameObject* target = Inactive("Target", {0, 0, 10});
+    target->AddComponent<BoxCollider>()->size = {1, 1, 1};
+    auto* ball = target->AddComponent<SphereCollider>();
+    ball->center = {0, 3, 0};
+    ball->radius = 0.5f;
+    target->SetActive(true);
+    GameObject* bare = Inactive("Bare", {0, 0, 10});
+    bare->SetActive(true);
+    Box("Wall", {0, 0, 5}, {4, 4, 0.2f});
+    Frames(1);
+
+    struct Case
+    {
+        const char* what;
+        Vec3 origin, direction;
+        float distance;
+        bool reach;
+    };
+    const Case cases[] = {
+        {"straight at the box, behind a wall (reach says nothing of what is in the way)",
+         {0, 0, 0},
+         kAlongZ,
+         20,
+         true},
+        {"at the ball", {0, 3, 0}, kAlongZ, 20, true},
+        {"just short of the box", {0, 0, 0}, kAlongZ, 9.4f, false},
+        {"beside both", {2, 0, 0}, kAlongZ, 20, false},
+        {"between the box and the ball", {0, 1.6f, 0}, kAlongZ, 20, false},
+        {"away from them", {0, 0, 0}, -kAlongZ, 20, false},
+        {"slanting up to the ball (direction not unit length)", {0, 0, 0}, Vec3(0, 3, 10) * 2.0f, 20, true},
+        {"a ray with no direction is left to the cast", {0, 0, 0}, Vec3(0), 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(physics->RayCanReach(*target, c.origin, c.direction, c.distance), c.reach);
+        // Wherever reach says no, the ray itself never ends on the target.
+        RaycastHit hit = Ray(c.origin, c.direction, c.distance);
+        if (!c.reach) {
+            EXPECT_NE(hit.object, target);
+        }
+    }
+    EXPECT_FALSE(physics->RayCanReach(*bare, {0, 0, 0}, kAlongZ, 20)) << "no colliders, nothing to meet";
+    engine->drawGizmos = true;
+    EXPECT_TRUE(physics->RayCanReach(*target, {2, 0, 0}, kAlongZ, 20)) << "drawn rays are all cast";
+}

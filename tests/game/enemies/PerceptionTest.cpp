@@ -236,3 +236,24 @@ TEST_F(Eyes, AGuardsEyesKeepTheirFacingAndADeadEnemysEyesStop)
 }
 
 } // namespace
+
+TEST_F(Perception, ASecondObjectTaggedPlayerOnTheWayToTheFirstIsSeen)
+{
+    // The first player stands beyond the rays' reach; a second one, made later, stands on the
+    // line toward it. The sight ray ends on the second: it is seen.
+    PutPlayer({0, 0, 40});
+    GameObject* other = Make("Player 2");
+    other->SetTag("Player");
+    other->SetLayer(kPlayerLayer);
+    other->SetPosition({0, 0, 8});
+    Add<CharacterMotor>(other);
+    Create();
+    physics->SyncTransforms();
+    e.states->viewAngle = 90;
+    e.states->patrolRange = 30;
+    EXPECT_TRUE(e.states->EnemySpotted());
+    EXPECT_EQ(e.states->chaseTarget.Get(), other);
+    other->SetActive(false);
+    physics->SyncTransforms();
+    EXPECT_FALSE(e.states->EnemySpotted()) << "the first alone is out of reach";
+}
