@@ -45,6 +45,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace fs {
@@ -309,7 +310,13 @@ public:
     /// False when a RayCast of the same ray cannot end on any collider of `object`: the ray
     /// passes clear of all their bounds. True when it may (or while rays are drawn for the
     /// debug overlay, so that every ray asked about is still cast and drawn).
-    bool RayCanReach(const GameObject& object, Vec3 origin, Vec3 direction, float maxDistance) const;
+    bool RayCanReach(const GameObject& object, Vec3 origin, Vec3 direction, float maxDistance) const
+    {
+        return RaysCanReach(object, {&origin, 1}, direction, maxDistance);
+    }
+    /// The same for rays from several origins along one direction: whether any of them may.
+    bool RaysCanReach(const GameObject& object, std::span<const Vec3> origins, Vec3 direction,
+                      float maxDistance) const;
     /// RayCast from `cameraObject`'s world position through viewport point (x, y): (0, 0) bottom
     /// left, (1, 1) top right, (0.5, 0.5) along its forward axis. Field of view in degrees
     /// (0..180), aspect = width / height.

@@ -194,13 +194,15 @@ bool PhysicsService::RayCast(Vec3 origin, Vec3 direction, float maxDistance, Lay
     return found && FillHit(*found, hit);
 }
 
-bool PhysicsService::RayCanReach(const GameObject& object, Vec3 origin, Vec3 direction,
-                                 float maxDistance) const
+bool PhysicsService::RaysCanReach(const GameObject& object, std::span<const Vec3> origins, Vec3 direction,
+                                  float maxDistance) const
 {
     const float length = glm::length(direction);
-    if (engine_.drawGizmos || !std::isfinite(origin.x + origin.y + origin.z) || !(length > 0) ||
-        !std::isfinite(length) || !(maxDistance >= 0))
-        return true; // the ray itself decides
+    if (engine_.drawGizmos || !(length > 0) || !std::isfinite(length) || !(maxDistance >= 0))
+        return true; // the rays themselves decide
+    for (Vec3 o : origins)
+        if (!std::isfinite(o.x + o.y + o.z))
+            return true;
     const Vec3 u = direction / length;
     const float reach = std::min(maxDistance, 1e7f);
     for (const auto& c : object.Components()) {
@@ -212,23 +214,26 @@ bool PhysicsService::RayCanReach(const GameObject& object, Vec3 origin, Vec3 dir
         if (!world_->Bounds(e->body, min, max))
             continue;
         // A centimetre of slack round the box, so that rounding never rules out a grazing hit.
-        float enter = 0, exit = reach;
-        bool clear = false;
-        for (int axis = 0; axis < 3 && !clear; ++axis) {
-            const float lo = min[axis] - 0.01f, hi = max[axis] + 0.01f;
-            if (u[axis] == 0) {
-                clear = origin[axis] < lo || origin[axis] > hi;
-                continue;
+        min -= Vec3(0.01f);
+        max += Vec3(0.01f);
+        for (Vec3 origin : origins) {
+            float enter = 0, exit = reach;
+            bool clear = false;
+            for (int axis = 0; axis < 3 && !clear; ++axis) {
+                if (u[axis] == 0) {
+                    clear = origin[axis] < min[axis] || origin[axis] > max[axis];
+                    continue;
+                }
+                float t0 = (min[axis] - origin[axis]) / u[axis], t1 = (max[axis] - origin[axis]) / u[axis];
+                if (t0 > t1)
+                    std::swap(t0, t1);
+                enter = std::max(enter, t0);
+                exit = std::min(exit, t1);
+                clear = enter > exit;
             }
-            float t0 = (lo - origin[axis]) / u[axis], t1 = (hi - origin[axis]) / u[axis];
-            if (t0 > t1)
-                std::swap(t0, t1);
-            enter = std::max(enter, t0);
-            exit = std::min(exit, t1);
-            clear = enter > exit;
+            if (!clear)
+                return true;
         }
-        if (!clear)
-            return true;
     }
     return false;
 }

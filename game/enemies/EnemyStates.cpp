@@ -144,8 +144,8 @@ bool EnemyStates::EnemySpotted()
     // With one player to be seen, rays that pass clear of it need not be cast: neither could
     // end on it (thousands of guards look toward the player from behind walls, out of reach).
     const Vec3 from = eyes->Position();
-    if (players == 1 && !physics_->RayCanReach(*player, from, u, range) &&
-        !physics_->RayCanReach(*player, e, u, range))
+    const Vec3 origins[] = {from, e};
+    if (players == 1 && !physics_->RaysCanReach(*player, origins, u, range))
         return false;
     RaycastHit hit;
     // The eyes first; when that ray meets nothing at all, once more from the feet.
