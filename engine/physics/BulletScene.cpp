@@ -9,15 +9,27 @@ void SteppedWorld::updateAabbs()
         if (body->isActive())
             updateSingleAabb(body);
     }
-    for (int i = 0; i < movingTriggers.size(); ++i)
-        if (movingTriggers[i]->isActive())
-            updateSingleAabb(movingTriggers[i]);
+    for (int i = 0; i < boundsOnly.size(); ++i)
+        if (boundsOnly[i]->isActive())
+            updateSingleAabb(boundsOnly[i]);
 }
 
 void SteppedWorld::removeRigidBody(btRigidBody* body)
 {
-    movingTriggers.remove(body);
+    boundsOnly.remove(body);
     btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
+void SteppedWorld::calculateSimulationIslands()
+{
+    if (rigidBodies || getNumConstraints() > 0)
+        btDiscreteDynamicsWorld::calculateSimulationIslands();
+}
+
+void SteppedWorld::solveConstraints(btContactSolverInfo& solverInfo)
+{
+    if (rigidBodies || getNumConstraints() > 0)
+        btDiscreteDynamicsWorld::solveConstraints(solverInfo);
 }
 
 bool BulletScene::PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0,

@@ -31,17 +31,26 @@ public:
 
     /// The list Bullet steps; bodies added or removed between steps are kept in it by Bullet.
     btAlignedObjectArray<btRigidBody*>& Stepped() { return m_nonStaticRigidBodies; }
-    /// Awake kinematic triggers: their bounds follow them, but Bullet need not work out their
-    /// velocities (nothing is pushed by a trigger), so they stay out of the stepped list.
-    btAlignedObjectArray<btRigidBody*>& MovingTriggers() { return movingTriggers; }
+    /// Awake kinematic bodies whose velocities nobody needs: triggers (they push nothing), and
+    /// every kinematic body while there is no rigid body to push. Their bounds follow them, but
+    /// they stay out of the stepped list.
+    btAlignedObjectArray<btRigidBody*>& BoundsOnly() { return boundsOnly; }
+    /// Whether any rigid body takes part in the next step; without one there is nothing to solve
+    /// and no islands to find.
+    void SetRigidBodies(bool any) { rigidBodies = any; }
     /// A body leaving the world leaves the lists as well.
     void removeRigidBody(btRigidBody* body) override;
 
-    /// Only the bodies stepped can have moved (static and sleeping ones are never active).
+    /// Only the bodies listed can have moved (static and sleeping ones are never active).
     void updateAabbs() override;
 
+protected:
+    void calculateSimulationIslands() override;
+    void solveConstraints(btContactSolverInfo& solverInfo) override;
+
 private:
-    btAlignedObjectArray<btRigidBody*> movingTriggers;
+    btAlignedObjectArray<btRigidBody*> boundsOnly;
+    bool rigidBodies = true;
 };
 
 class BulletScene

@@ -323,17 +323,32 @@ void WorldState::SleepQuietKinematic()
 void WorldState::ListStepped()
 {
     btAlignedObjectArray<btRigidBody*>& stepped = bullet.World().Stepped();
-    btAlignedObjectArray<btRigidBody*>& triggers = bullet.World().MovingTriggers();
+    btAlignedObjectArray<btRigidBody*>& boundsOnly = bullet.World().BoundsOnly();
     stepped.resizeNoInitialize(0);
-    triggers.resizeNoInitialize(0);
+    boundsOnly.resizeNoInitialize(0);
     for (std::uint32_t slot : dynamicSlots)
         if (bodies[slot].inBullet)
             stepped.push_back(bodies[slot].object.get());
+    const bool rigid = stepped.size() > 0;
     for (auto [slot, generation] : awakeKinematic) {
-        const Body& b = bodies[slot];
-        if (b.generation == generation && b.alive && b.inBullet && b.motion == MotionType::Kinematic)
-            (b.trigger ? triggers : stepped).push_back(b.object.get());
+        Body& b = bodies[slot];
+        if (b.generation != generation || !b.alive || !b.inBullet || b.motion != MotionType::Kinematic)
+            continue;
+        btRigidBody* o = b.object.get();
+        if (b.trigger || !rigid) {
+            boundsOnly.push_back(o);
+        } else {
+            if (!steppedRigid) {
+                // Pushing starts now: from where it stands, not from where it last was stepped.
+                o->setInterpolationWorldTransform(o->getWorldTransform());
+                o->setLinearVelocity(btVector3(0, 0, 0));
+                o->setAngularVelocity(btVector3(0, 0, 0));
+            }
+            stepped.push_back(o);
+        }
     }
+    steppedRigid = rigid;
+    bullet.World().SetRigidBodies(rigid);
 }
 
 void WorldState::EnsureTree()

@@ -98,8 +98,10 @@ struct WorldState
     /// guards at their posts costs nothing then). Moving it wakes it again.
     void WakeKinematic(std::uint32_t slot);
     void SleepQuietKinematic();
-    /// Hands Bullet the bodies it steps next: the dynamic ones and the awake kinematic ones.
+    /// Hands Bullet the bodies it steps next: the dynamic ones and, while there are any, the
+    /// awake kinematic solids that may push them.
     void ListStepped();
+    bool steppedRigid = false; // the last step had rigid bodies in it
     /// Rebuilds the static tree when it has fallen behind; call before any query.
     void EnsureTree();
 

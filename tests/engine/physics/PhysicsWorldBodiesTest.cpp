@@ -96,6 +96,28 @@ TEST_F(RigidBodies, KinematicDoorPushesABoxAside)
     EXPECT_LT(crateZ, 3.0f);
 }
 
+TEST_F(RigidBodies, ADoorThatMovedWhileNoRigidBodyWasAboutPushesAtItsOwnSpeed)
+{
+    // With no rigid body in the world the door's motion is not followed; the first crate to come
+    // must be pushed at the door's 2 m/s, not at the speed of everything it did before.
+    Floor();
+    BodyId door = Box({0, 1, -1}, {3, 2, 0.2f}, MotionType::Kinematic);
+    float z = -1;
+    for (int i = 0; i < 40; ++i) {
+        world.SetTransform(door, {0, 1, z += 0.04f}, Identity());
+        world.Step(0.02f);
+    }
+    BodyId crate = Box({0, 0.5f, z + 0.6f}, {1, 1, 1}, MotionType::Dynamic); // touching its front
+    float fastest = 0;
+    for (int i = 0; i < 10; ++i) {
+        world.SetTransform(door, {0, 1, z += 0.04f}, Identity());
+        world.Step(0.02f);
+        fastest = std::max(fastest, glm::length(world.LinearVelocity(crate)));
+    }
+    EXPECT_LT(fastest, 6.0f);
+    EXPECT_GT(world.GetTransform(crate).position.z, z + 0.5f) << "pushed ahead, not left inside";
+}
+
 TEST_F(RigidBodies, TeleportedKinematicBodyPushesNothing)
 {
     Floor();
