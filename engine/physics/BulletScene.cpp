@@ -20,6 +20,15 @@ void SteppedWorld::removeRigidBody(btRigidBody* body)
     btDiscreteDynamicsWorld::removeRigidBody(body);
 }
 
+void SteppedWorld::saveKinematicState(btScalar timeStep)
+{
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isKinematicObject() && body->getActivationState() != ISLAND_SLEEPING)
+            body->saveKinematicState(timeStep);
+    }
+}
+
 void SteppedWorld::calculateSimulationIslands()
 {
     if (rigidBodies || getNumConstraints() > 0)

@@ -45,6 +45,8 @@ public:
     void updateAabbs() override;
 
 protected:
+    /// Bullet walks every collision object here; the kinematic bodies stepped are enough.
+    void saveKinematicState(btScalar timeStep) override;
     void calculateSimulationIslands() override;
     void solveConstraints(btContactSolverInfo& solverInfo) override;
 

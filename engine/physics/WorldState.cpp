@@ -336,6 +336,11 @@ void WorldState::ListStepped()
             continue;
         btRigidBody* o = b.object.get();
         if (b.trigger || !rigid) {
+            // Nothing it could push: it has no velocity to speak of.
+            if (!o->getLinearVelocity().isZero() || !o->getAngularVelocity().isZero()) {
+                o->setLinearVelocity(btVector3(0, 0, 0));
+                o->setAngularVelocity(btVector3(0, 0, 0));
+            }
             boundsOnly.push_back(o);
         } else {
             if (!steppedRigid) {
