@@ -11,41 +11,41 @@
 
 namespace fs::nrbf {
 
-TypeSpec PrimitiveSpec(PrimitiveType type)
+TypeDesc PrimitiveDesc(PrimitiveType type)
 {
-    TypeSpec spec;
-    spec.kind = BinaryType::Primitive;
-    spec.primitive = type;
-    return spec;
+    TypeDesc desc;
+    desc.kind = BinaryType::Primitive;
+    desc.primitive = type;
+    return desc;
 }
 
-TypeSpec StringSpec()
+TypeDesc StringDesc()
 {
-    TypeSpec spec;
-    spec.kind = BinaryType::String;
-    return spec;
+    TypeDesc desc;
+    desc.kind = BinaryType::String;
+    return desc;
 }
 
-TypeSpec ObjectSpec()
+TypeDesc ObjectDesc()
 {
-    return TypeSpec{};
+    return TypeDesc{};
 }
 
-TypeSpec SystemClassSpec(std::string className)
+TypeDesc SystemClassDesc(std::string className)
 {
-    TypeSpec spec;
-    spec.kind = BinaryType::SystemClass;
-    spec.className = std::move(className);
-    return spec;
+    TypeDesc desc;
+    desc.kind = BinaryType::SystemClass;
+    desc.className = std::move(className);
+    return desc;
 }
 
-TypeSpec ClassSpec(std::string className, std::string libraryName)
+TypeDesc ClassDesc(std::string className, std::string libraryName)
 {
-    TypeSpec spec;
-    spec.kind = BinaryType::Class;
-    spec.className = std::move(className);
-    spec.libraryName = std::move(libraryName);
-    return spec;
+    TypeDesc desc;
+    desc.kind = BinaryType::Class;
+    desc.className = std::move(className);
+    desc.libraryName = std::move(libraryName);
+    return desc;
 }
 
 Primitive Primitive::Boolean(bool value)
@@ -91,7 +91,7 @@ const Value* ClassObject::Member(std::string_view name) const
     return nullptr;
 }
 
-const TypeSpec* ClassObject::MemberType(std::string_view name) const
+const TypeDesc* ClassObject::MemberType(std::string_view name) const
 {
     if (!info || !info->hasTypes)
         return nullptr;
@@ -146,14 +146,14 @@ private:
         return false;
     }
 
-    static std::string CheckTypeSpec(const TypeSpec& spec)
+    static std::string CheckTypeDesc(const TypeDesc& desc)
     {
-        if (!detail::IsBinaryTypeCode(static_cast<std::uint8_t>(spec.kind)))
-            return "binary type code " + std::to_string(static_cast<int>(spec.kind)) +
+        if (!detail::IsBinaryTypeCode(static_cast<std::uint8_t>(desc.kind)))
+            return "binary type code " + std::to_string(static_cast<int>(desc.kind)) +
                    " is not one of the format's";
-        if ((spec.kind == BinaryType::Primitive || spec.kind == BinaryType::PrimitiveArray) &&
-            !detail::IsPrimitiveCode(static_cast<std::uint8_t>(spec.primitive)))
-            return "primitive type code " + std::to_string(static_cast<int>(spec.primitive)) +
+        if ((desc.kind == BinaryType::Primitive || desc.kind == BinaryType::PrimitiveArray) &&
+            !detail::IsPrimitiveCode(static_cast<std::uint8_t>(desc.primitive)))
+            return "primitive type code " + std::to_string(static_cast<int>(desc.primitive)) +
                    " is not one of the format's";
         return {};
     }
@@ -172,8 +172,8 @@ private:
         auto twice = std::adjacent_find(names.begin(), names.end());
         if (twice != names.end())
             return "class '" + info.name + "' names member '" + std::string(*twice) + "' twice";
-        for (const TypeSpec& spec : info.memberTypes) {
-            std::string why = CheckTypeSpec(spec);
+        for (const TypeDesc& desc : info.memberTypes) {
+            std::string why = CheckTypeDesc(desc);
             if (!why.empty())
                 return "class '" + info.name + "': " + why;
         }
@@ -236,7 +236,7 @@ private:
         if (count != array.elements.size())
             return " (array) has " + std::to_string(array.elements.size()) + " elements for lengths making " +
                    std::to_string(count);
-        std::string why = CheckTypeSpec(array.elementType);
+        std::string why = CheckTypeDesc(array.elementType);
         if (!why.empty())
             return " (array): " + why;
         for (std::size_t i = 0; i < array.elements.size(); ++i) {
@@ -248,7 +248,7 @@ private:
     }
 
     // `type` is null for the members of a class recorded without member types.
-    std::string CheckValue(const TypeSpec* type, const Value& value) const
+    std::string CheckValue(const TypeDesc* type, const Value& value) const
     {
         if (type && type->kind == BinaryType::Primitive) {
             const Primitive* p = std::get_if<Primitive>(&value);

@@ -69,21 +69,21 @@ enum class BinaryType : std::uint8_t
 };
 
 /// A declared type: the BinaryTypeEnumeration with its additional information.
-struct TypeSpec
+struct TypeDesc
 {
     BinaryType kind = BinaryType::Object;
     PrimitiveType primitive = PrimitiveType::Int32; ///< Primitive and PrimitiveArray only
     std::string className;                          ///< SystemClass and Class only
     std::string libraryName;                        ///< Class only: the name its BinaryLibrary gives
 
-    bool operator==(const TypeSpec&) const = default;
+    bool operator==(const TypeDesc&) const = default;
 };
 
-TypeSpec PrimitiveSpec(PrimitiveType type);
-TypeSpec StringSpec();
-TypeSpec ObjectSpec();
-TypeSpec SystemClassSpec(std::string className);
-TypeSpec ClassSpec(std::string className, std::string libraryName);
+TypeDesc PrimitiveDesc(PrimitiveType type);
+TypeDesc StringDesc();
+TypeDesc ObjectDesc();
+TypeDesc SystemClassDesc(std::string className);
+TypeDesc ClassDesc(std::string className, std::string libraryName);
 
 /// A primitive value. `bits` holds the value's little-endian bytes zero-extended to 64 bits
 /// (Single and Double: their IEEE bits; Char: its UTF-16 code unit; Boolean: 0 or 1), so every
@@ -128,7 +128,7 @@ struct ClassInfo
     std::string libraryName;              ///< the BinaryLibrary's name; empty for a system class
     bool hasTypes = true;                 ///< *WithMembersAndTypes; false for *WithMembers
     std::vector<std::string> memberNames; ///< unique
-    std::vector<TypeSpec> memberTypes;    ///< one per member when hasTypes, else empty
+    std::vector<TypeDesc> memberTypes;    ///< one per member when hasTypes, else empty
 
     bool operator==(const ClassInfo&) const = default;
 };
@@ -146,7 +146,7 @@ struct ClassObject
     /// The value of the member named `name`, or nullptr when the class has no such member.
     const Value* Member(std::string_view name) const;
     /// The declared type of that member, or nullptr (no such member, or an untyped class).
-    const TypeSpec* MemberType(std::string_view name) const;
+    const TypeDesc* MemberType(std::string_view name) const;
 };
 
 /// Which array record holds the array.
@@ -175,7 +175,7 @@ struct ArrayObject
     ArrayShape shape = ArrayShape::Single; ///< BinaryArray only; Single for the others
     std::vector<std::int32_t> lengths;     ///< one per dimension, each >= 0
     std::vector<std::int32_t> lowerBounds; ///< one per dimension for the *Offset shapes, else empty
-    TypeSpec elementType;                  ///< Object / Primitive / String for the Single* records
+    TypeDesc elementType;                  ///< Object / Primitive / String for the Single* records
     std::vector<Value> elements;           ///< product of `lengths`, row-major
 };
 

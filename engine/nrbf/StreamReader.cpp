@@ -301,16 +301,16 @@ bool StreamReader::MemberTypes(ClassInfo& info)
     if (count > Remaining())
         return Fail("member types run past the end of the stream");
     info.memberTypes.resize(count);
-    for (TypeSpec& spec : info.memberTypes) {
+    for (TypeDesc& desc : info.memberTypes) {
         std::uint8_t code;
         if (!U8(code))
             return false;
         if (!IsBinaryTypeCode(code))
             return Fail("binary type code " + Num(code) + " is not one of the format's", pos - 1);
-        spec.kind = static_cast<BinaryType>(code);
+        desc.kind = static_cast<BinaryType>(code);
     }
-    for (TypeSpec& spec : info.memberTypes) {
-        switch (spec.kind) {
+    for (TypeDesc& desc : info.memberTypes) {
+        switch (desc.kind) {
         case BinaryType::Primitive:
         case BinaryType::PrimitiveArray: {
             std::uint8_t code;
@@ -318,15 +318,15 @@ bool StreamReader::MemberTypes(ClassInfo& info)
                 return false;
             if (!IsPrimitiveCode(code))
                 return Fail("primitive type code " + Num(code) + " is not one of the format's", pos - 1);
-            spec.primitive = static_cast<PrimitiveType>(code);
+            desc.primitive = static_cast<PrimitiveType>(code);
             break;
         }
         case BinaryType::SystemClass:
-            if (!Text(spec.className))
+            if (!Text(desc.className))
                 return false;
             break;
         case BinaryType::Class:
-            if (!Text(spec.className) || !LibraryRef(spec.libraryName))
+            if (!Text(desc.className) || !LibraryRef(desc.libraryName))
                 return false;
             break;
         default:
@@ -437,13 +437,13 @@ bool StreamReader::ArrayRecord(RecordType type)
             if (!IsPrimitiveCode(code))
                 return Fail("primitive type code " + Num(code) + " is not one of the format's", pos - 1);
             array.record = ArrayRecord::SinglePrimitive;
-            array.elementType = PrimitiveSpec(static_cast<PrimitiveType>(code));
+            array.elementType = PrimitiveDesc(static_cast<PrimitiveType>(code));
         } else if (type == RecordType::ArraySingleString) {
             array.record = ArrayRecord::SingleString;
-            array.elementType = StringSpec();
+            array.elementType = StringDesc();
         } else {
             array.record = ArrayRecord::SingleObject;
-            array.elementType = ObjectSpec();
+            array.elementType = ObjectDesc();
         }
     }
 
@@ -459,7 +459,7 @@ bool StreamReader::ArrayRecord(RecordType type)
     return true;
 }
 
-bool StreamReader::Elements(const TypeSpec& type, std::uint64_t count, std::vector<Value>& elements)
+bool StreamReader::Elements(const TypeDesc& type, std::uint64_t count, std::vector<Value>& elements)
 {
     if (type.kind == BinaryType::Primitive) {
         std::size_t size = std::max<std::size_t>(FixedSize(type.primitive), 1);
@@ -516,7 +516,7 @@ bool StreamReader::Elements(const TypeSpec& type, std::uint64_t count, std::vect
 }
 
 // One member's or element's value. `type` is null for a class recorded without member types.
-bool StreamReader::MemberValue(const TypeSpec* type, int depth, Value& value)
+bool StreamReader::MemberValue(const TypeDesc* type, int depth, Value& value)
 {
     if (type && type->kind == BinaryType::Primitive) {
         Primitive p;

@@ -38,8 +38,8 @@ private:
     bool MemberTypes(ClassInfo& info);
     bool StringRecord(ObjectId& id);
     bool ArrayRecord(RecordType type);
-    bool Elements(const TypeSpec& type, std::uint64_t count, std::vector<Value>& elements);
-    bool MemberValue(const TypeSpec* type, int depth, Value& value);
+    bool Elements(const TypeDesc& type, std::uint64_t count, std::vector<Value>& elements);
+    bool MemberValue(const TypeDesc* type, int depth, Value& value);
     bool PrimitiveValue(PrimitiveType type, Primitive& value);
 
     std::span<const std::uint8_t> bytes;

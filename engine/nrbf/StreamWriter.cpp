@@ -77,7 +77,7 @@ ObjectId StreamWriter::IdOf(ObjectId graphId)
 
 // Writes a BinaryLibrary record for each library the next record names that the stream has not
 // named yet. Libraries take their ids from the same count as objects, as BinaryFormatter's do.
-bool StreamWriter::Libraries(const std::vector<const TypeSpec*>& types, const ClassInfo* info)
+bool StreamWriter::Libraries(const std::vector<const TypeDesc*>& types, const ClassInfo* info)
 {
     auto need = [&](const std::string& name) {
         if (libraryIds.contains(name))
@@ -90,26 +90,26 @@ bool StreamWriter::Libraries(const std::vector<const TypeSpec*>& types, const Cl
     };
     if (info && !info->isSystem && !need(info->libraryName))
         return false;
-    for (const TypeSpec* spec : types) {
-        if (spec->kind == BinaryType::Class && !need(spec->libraryName))
+    for (const TypeDesc* desc : types) {
+        if (desc->kind == BinaryType::Class && !need(desc->libraryName))
             return false;
     }
     return true;
 }
 
-bool StreamWriter::TypeInfo(const TypeSpec& spec)
+bool StreamWriter::TypeInfo(const TypeDesc& desc)
 {
-    switch (spec.kind) {
+    switch (desc.kind) {
     case BinaryType::Primitive:
     case BinaryType::PrimitiveArray:
-        U8(static_cast<std::uint8_t>(spec.primitive));
+        U8(static_cast<std::uint8_t>(desc.primitive));
         return true;
     case BinaryType::SystemClass:
-        return Text(spec.className);
+        return Text(desc.className);
     case BinaryType::Class:
-        if (!Text(spec.className))
+        if (!Text(desc.className))
             return false;
-        I32(libraryIds.at(spec.libraryName));
+        I32(libraryIds.at(desc.libraryName));
         return true;
     default:
         return true;
@@ -147,9 +147,9 @@ bool StreamWriter::ClassRecord(ObjectId graphId, const ClassObject& object)
         }
     }
 
-    std::vector<const TypeSpec*> types;
-    for (const TypeSpec& spec : info.memberTypes)
-        types.push_back(&spec);
+    std::vector<const TypeDesc*> types;
+    for (const TypeDesc& desc : info.memberTypes)
+        types.push_back(&desc);
     if (!Libraries(types, &info))
         return false;
     RecordType record =
@@ -166,10 +166,10 @@ bool StreamWriter::ClassRecord(ObjectId graphId, const ClassObject& object)
             return false;
     }
     if (info.hasTypes) {
-        for (const TypeSpec& spec : info.memberTypes)
-            U8(static_cast<std::uint8_t>(spec.kind));
-        for (const TypeSpec& spec : info.memberTypes) {
-            if (!TypeInfo(spec))
+        for (const TypeDesc& desc : info.memberTypes)
+            U8(static_cast<std::uint8_t>(desc.kind));
+        for (const TypeDesc& desc : info.memberTypes) {
+            if (!TypeInfo(desc))
                 return false;
         }
     }
@@ -231,7 +231,7 @@ bool StreamWriter::ArrayRecord(ObjectId graphId, const ArrayObject& array)
     return Elements(array.elementType, array.elements);
 }
 
-bool StreamWriter::Elements(const TypeSpec& type, const std::vector<Value>& elements)
+bool StreamWriter::Elements(const TypeDesc& type, const std::vector<Value>& elements)
 {
     for (std::size_t i = 0; i < elements.size();) {
         std::size_t run = 0;
@@ -257,7 +257,7 @@ bool StreamWriter::Elements(const TypeSpec& type, const std::vector<Value>& elem
     return true;
 }
 
-bool StreamWriter::MemberValue(const TypeSpec* type, const Value& value)
+bool StreamWriter::MemberValue(const TypeDesc* type, const Value& value)
 {
     if (std::holds_alternative<Null>(value)) {
         Record(RecordType::ObjectNull);

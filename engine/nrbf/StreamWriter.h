@@ -27,15 +27,15 @@ private:
     bool Text(std::string_view text);
 
     ObjectId IdOf(ObjectId graphId);
-    bool Libraries(const std::vector<const TypeSpec*>& types, const ClassInfo* info);
-    bool TypeInfo(const TypeSpec& spec);
+    bool Libraries(const std::vector<const TypeDesc*>& types, const ClassInfo* info);
+    bool TypeInfo(const TypeDesc& desc);
 
     bool TopLevel(ObjectId graphId);
     bool ClassRecord(ObjectId graphId, const ClassObject& object);
     bool StringRecord(ObjectId graphId, const StringObject& object);
     bool ArrayRecord(ObjectId graphId, const ArrayObject& array);
-    bool Elements(const TypeSpec& type, const std::vector<Value>& elements);
-    bool MemberValue(const TypeSpec* type, const Value& value);
+    bool Elements(const TypeDesc& type, const std::vector<Value>& elements);
+    bool MemberValue(const TypeDesc* type, const Value& value);
     bool PrimitiveValue(const Primitive& value);
 
     const Graph& graph;

@@ -141,15 +141,15 @@ std::vector<std::uint8_t> ProfileCodec::Encode(const TinyData& state)
     dataInfo->name = kDataClass;
     dataInfo->libraryName = kLibraryName;
     dataInfo->memberNames = {"items"};
-    dataInfo->memberTypes = {SystemClassSpec(ListClassName())};
+    dataInfo->memberTypes = {SystemClassDesc(ListClassName())};
     graph.objects.emplace(rootId, ClassObject{dataInfo, {Reference{listId}}});
 
     auto listInfo = std::make_shared<ClassInfo>();
     listInfo->name = ListClassName();
     listInfo->isSystem = true;
     listInfo->memberNames = {"_items", "_size", "_version"};
-    listInfo->memberTypes = {ClassSpec(std::string(kRecordClass) + "[]", kLibraryName),
-                             PrimitiveSpec(PrimitiveType::Int32), PrimitiveSpec(PrimitiveType::Int32)};
+    listInfo->memberTypes = {ClassDesc(std::string(kRecordClass) + "[]", kLibraryName),
+                             PrimitiveDesc(PrimitiveType::Int32), PrimitiveDesc(PrimitiveType::Int32)};
     graph.objects.emplace(
         listId,
         ClassObject{listInfo,
@@ -160,11 +160,11 @@ std::vector<std::uint8_t> ProfileCodec::Encode(const TinyData& state)
     recordInfo->name = kRecordClass;
     recordInfo->libraryName = kLibraryName;
     recordInfo->memberNames = {kKeyMember, kValueMember};
-    recordInfo->memberTypes = {StringSpec(), StringSpec()};
+    recordInfo->memberTypes = {StringDesc(), StringDesc()};
 
     ArrayObject array;
     array.lengths = {Capacity(state.items.size())};
-    array.elementType = ClassSpec(kRecordClass, kLibraryName);
+    array.elementType = ClassDesc(kRecordClass, kLibraryName);
     array.elements.assign(static_cast<std::size_t>(array.lengths[0]), Null{});
     for (std::size_t i = 0; i < state.items.size(); ++i) {
         const TinySaveData& item = state.items[i];

@@ -54,7 +54,7 @@ Graph EveryRecord()
     ClassObject root{info, {}};
     for (PrimitiveType p : primitives) {
         info->memberNames.push_back("p" + std::to_string(static_cast<int>(p)));
-        info->memberTypes.push_back(PrimitiveSpec(p));
+        info->memberTypes.push_back(PrimitiveDesc(p));
         Primitive value{p, p == PrimitiveType::Char ? 0x20ACu : (p == PrimitiveType::Boolean ? 1u : 7u), {}};
         if (p == PrimitiveType::Decimal) {
             value.bits = 0;
@@ -62,28 +62,28 @@ Graph EveryRecord()
         }
         root.values.push_back(value);
     }
-    auto add = [&](std::string name, TypeSpec type, Value value) {
+    auto add = [&](std::string name, TypeDesc type, Value value) {
         info->memberNames.push_back(std::move(name));
         info->memberTypes.push_back(std::move(type));
         root.values.push_back(std::move(value));
     };
-    add("text", StringSpec(), Reference{2});
-    add("again", StringSpec(), Reference{2});
-    add("boxed", ObjectSpec(), Primitive::Double(0.5));
-    add("objects", TypeSpec{BinaryType::ObjectArray, PrimitiveType::Int32, {}, {}}, Reference{3});
-    add("strings", TypeSpec{BinaryType::StringArray, PrimitiveType::Int32, {}, {}}, Reference{4});
-    add("ints", TypeSpec{BinaryType::PrimitiveArray, PrimitiveType::Int32, {}, {}}, Reference{5});
-    add("grid", ClassSpec("Cell[,]", "Seeds"), Reference{6});
-    add("jagged", SystemClassSpec("System.Int32[][]"), Reference{7});
-    add("untyped", ClassSpec("Loose", "Other"), Reference{8});
-    add("nothing", ObjectSpec(), Null{});
+    add("text", StringDesc(), Reference{2});
+    add("again", StringDesc(), Reference{2});
+    add("boxed", ObjectDesc(), Primitive::Double(0.5));
+    add("objects", TypeDesc{BinaryType::ObjectArray, PrimitiveType::Int32, {}, {}}, Reference{3});
+    add("strings", TypeDesc{BinaryType::StringArray, PrimitiveType::Int32, {}, {}}, Reference{4});
+    add("ints", TypeDesc{BinaryType::PrimitiveArray, PrimitiveType::Int32, {}, {}}, Reference{5});
+    add("grid", ClassDesc("Cell[,]", "Seeds"), Reference{6});
+    add("jagged", SystemClassDesc("System.Int32[][]"), Reference{7});
+    add("untyped", ClassDesc("Loose", "Other"), Reference{8});
+    add("nothing", ObjectDesc(), Null{});
     g.objects.emplace(1, std::move(root));
     g.objects.emplace(2, StringObject{u"shared \U0001F600"});
 
     ArrayObject objects;
     objects.record = ArrayRecord::SingleObject;
     objects.lengths = {300};
-    objects.elementType = ObjectSpec();
+    objects.elementType = ObjectDesc();
     objects.elements.assign(300, Null{});
     objects.elements[0] = Reference{2};
     objects.elements[1] = Primitive::Int32(1);
@@ -93,7 +93,7 @@ Graph EveryRecord()
     ArrayObject strings;
     strings.record = ArrayRecord::SingleString;
     strings.lengths = {3};
-    strings.elementType = StringSpec();
+    strings.elementType = StringDesc();
     strings.elements = {Reference{2}, Null{}, Reference{9}};
     g.objects.emplace(4, std::move(strings));
     g.objects.emplace(9, StringObject{u"third"});
@@ -101,7 +101,7 @@ Graph EveryRecord()
     ArrayObject ints;
     ints.record = ArrayRecord::SinglePrimitive;
     ints.lengths = {3};
-    ints.elementType = PrimitiveSpec(PrimitiveType::Int32);
+    ints.elementType = PrimitiveDesc(PrimitiveType::Int32);
     ints.elements = {Primitive::Int32(-1), Primitive::Int32(0), Primitive::Int32(1)};
     g.objects.emplace(5, std::move(ints));
 
@@ -109,21 +109,21 @@ Graph EveryRecord()
     grid.shape = ArrayShape::RectangularOffset;
     grid.lengths = {2, 2};
     grid.lowerBounds = {1, -1};
-    grid.elementType = ClassSpec("Cell", "Seeds");
+    grid.elementType = ClassDesc("Cell", "Seeds");
     grid.elements = {Reference{10}, Null{}, Null{}, Reference{11}};
     g.objects.emplace(6, std::move(grid));
     auto cell = std::make_shared<ClassInfo>();
     cell->name = "Cell";
     cell->libraryName = "Seeds";
     cell->memberNames = {"v"};
-    cell->memberTypes = {PrimitiveSpec(PrimitiveType::Single)};
+    cell->memberTypes = {PrimitiveDesc(PrimitiveType::Single)};
     g.objects.emplace(10, ClassObject{cell, {Primitive::Single(1.5f)}});
     g.objects.emplace(11, ClassObject{cell, {Primitive::Single(-2.0f)}});
 
     ArrayObject jagged;
     jagged.shape = ArrayShape::Jagged;
     jagged.lengths = {2};
-    jagged.elementType = TypeSpec{BinaryType::PrimitiveArray, PrimitiveType::Int32, {}, {}};
+    jagged.elementType = TypeDesc{BinaryType::PrimitiveArray, PrimitiveType::Int32, {}, {}};
     jagged.elements = {Reference{5}, Null{}};
     g.objects.emplace(7, std::move(jagged));
 

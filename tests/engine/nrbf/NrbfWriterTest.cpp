@@ -9,7 +9,7 @@ namespace {
 using test::StreamBytes;
 
 std::shared_ptr<ClassInfo> Info(std::string name, std::vector<std::string> members,
-                                std::vector<TypeSpec> types, std::string library = "L")
+                                std::vector<TypeDesc> types, std::string library = "L")
 {
     auto info = std::make_shared<ClassInfo>();
     info->name = std::move(name);
@@ -24,7 +24,7 @@ ArrayObject ObjectArray(std::vector<Value> elements)
     ArrayObject array;
     array.record = ArrayRecord::SingleObject;
     array.lengths = {static_cast<std::int32_t>(elements.size())};
-    array.elementType = ObjectSpec();
+    array.elementType = ObjectDesc();
     array.elements = std::move(elements);
     return array;
 }
@@ -35,8 +35,8 @@ TEST(NrbfWriter, NumbersObjectsInTheOrderFirstReferencedAndReusesClassMetadata)
     // taking ids from the same count.
     Graph g;
     g.rootId = 100;
-    auto a = Info("A", {"x", "y"}, {ClassSpec("B", "L"), ClassSpec("B", "L")});
-    auto b = Info("B", {"v"}, {PrimitiveSpec(PrimitiveType::Int32)});
+    auto a = Info("A", {"x", "y"}, {ClassDesc("B", "L"), ClassDesc("B", "L")});
+    auto b = Info("B", {"v"}, {PrimitiveDesc(PrimitiveType::Int32)});
     g.objects.emplace(100, ClassObject{a, {Reference{42}, Reference{7}}});
     g.objects.emplace(42, ClassObject{b, {Primitive::Int32(5)}});
     g.objects.emplace(7, ClassObject{b, {Primitive::Int32(6)}});
@@ -63,7 +63,7 @@ TEST(NrbfWriter, WritesAStringInPlaceAtItsFirstUseAndRefersToItAfterwards)
     ArrayObject array;
     array.record = ArrayRecord::SingleString;
     array.lengths = {3};
-    array.elementType = StringSpec();
+    array.elementType = StringDesc();
     array.elements = {Reference{10}, Reference{10}, Reference{11}};
     g.objects.emplace(1, std::move(array));
     g.objects.emplace(10, StringObject{u"s"});
@@ -144,7 +144,7 @@ TEST(NrbfWriter, RefusesInconsistentGraphs)
         std::function<void(Graph&)> build;
         const char* error;
     };
-    auto oneMember = [](TypeSpec type, Value value) {
+    auto oneMember = [](TypeDesc type, Value value) {
         return [type, value](Graph& g) {
             g.rootId = 1;
             g.objects.emplace(1, ClassObject{Info("C", {"m"}, {type}), {value}});
@@ -154,35 +154,35 @@ TEST(NrbfWriter, RefusesInconsistentGraphs)
     };
     const Case cases[] = {
         {"root missing", [](Graph& g) { g.rootId = 9; }, "the root, object 9, is not defined"},
-        {"dangling reference", oneMember(StringSpec(), Reference{9}),
+        {"dangling reference", oneMember(StringDesc(), Reference{9}),
          "refers to object 9, which the stream never"},
-        {"a String member holding a primitive", oneMember(StringSpec(), Primitive::Int32(1)),
+        {"a String member holding a primitive", oneMember(StringDesc(), Primitive::Int32(1)),
          "a member of type String holds a primitive"},
-        {"a String member holding an array", oneMember(StringSpec(), Reference{3}),
+        {"a String member holding an array", oneMember(StringDesc(), Reference{3}),
          "which is of another kind"},
         {"an Int32 member holding a Single",
-         oneMember(PrimitiveSpec(PrimitiveType::Int32), Primitive::Single(1)),
+         oneMember(PrimitiveDesc(PrimitiveType::Int32), Primitive::Single(1)),
          "a member of type Int32 holds something else"},
-        {"an Int32 member holding a null", oneMember(PrimitiveSpec(PrimitiveType::Int32), Null{}),
+        {"an Int32 member holding a null", oneMember(PrimitiveDesc(PrimitiveType::Int32), Null{}),
          "a member of type Int32 holds something else"},
-        {"Boolean 2", oneMember(ObjectSpec(), Primitive{PrimitiveType::Boolean, 2, {}}), "Boolean value 2"},
-        {"Int16 with high bits", oneMember(ObjectSpec(), Primitive{PrimitiveType::Int16, 0x10000, {}}),
+        {"Boolean 2", oneMember(ObjectDesc(), Primitive{PrimitiveType::Boolean, 2, {}}), "Boolean value 2"},
+        {"Int16 with high bits", oneMember(ObjectDesc(), Primitive{PrimitiveType::Int16, 0x10000, {}}),
          "bits beyond its 2 bytes"},
-        {"a surrogate Char", oneMember(ObjectSpec(), Primitive{PrimitiveType::Char, 0xD800, {}}),
+        {"a surrogate Char", oneMember(ObjectDesc(), Primitive{PrimitiveType::Char, 0xD800, {}}),
          "Char value"},
-        {"Decimal text", oneMember(ObjectSpec(), Primitive{PrimitiveType::Decimal, 0, "1,5"}),
+        {"Decimal text", oneMember(ObjectDesc(), Primitive{PrimitiveType::Decimal, 0, "1,5"}),
          "not a decimal number"},
         {"values fewer than members",
          [](Graph& g) {
              g.rootId = 1;
-             g.objects.emplace(1, ClassObject{Info("C", {"a", "b"}, {ObjectSpec(), ObjectSpec()}), {Null{}}});
+             g.objects.emplace(1, ClassObject{Info("C", {"a", "b"}, {ObjectDesc(), ObjectDesc()}), {Null{}}});
          },
          "has 1 values for 2 members"},
         {"a member named twice",
          [](Graph& g) {
              g.rootId = 1;
              g.objects.emplace(
-                 1, ClassObject{Info("C", {"a", "a"}, {ObjectSpec(), ObjectSpec()}), {Null{}, Null{}}});
+                 1, ClassObject{Info("C", {"a", "a"}, {ObjectDesc(), ObjectDesc()}), {Null{}, Null{}}});
          },
          "names member 'a' twice"},
         {"no metadata",

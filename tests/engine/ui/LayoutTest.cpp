@@ -61,7 +61,7 @@ TEST_F(Layout, RectanglesFollowAnchorsPivotSizeAndPositionOnEveryScreen)
     struct Case
     {
         const char* what;
-        RectSpec spec;
+        RectLayout layout;
         // The expected rectangle for canvas scale s on a screen w x h (pixels, top-left, y down).
         std::function<UiRect(float s, float w, float h)> expected;
     };
@@ -121,7 +121,7 @@ TEST_F(Layout, RectanglesFollowAnchorsPivotSizeAndPositionOnEveryScreen)
     Canvas* canvas = canvasObject->GetComponent<Canvas>();
     std::vector<GameObject*> objects;
     for (const Case& k : cases)
-        objects.push_back(MakeRect(canvasObject, k.what, k.spec));
+        objects.push_back(MakeRect(canvasObject, k.what, k.layout));
 
     for (const Screen& screen : screens) {
         canvas->matchWidthOrHeight = screen.match;

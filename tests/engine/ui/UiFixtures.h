@@ -16,7 +16,7 @@ namespace fs::test {
 
 inline constexpr double kFrame = 1.0 / 60.0;
 
-struct RectSpec
+struct RectLayout
 {
     Vec2 anchorMin{0.5f};
     Vec2 anchorMax{0.5f};
@@ -26,9 +26,9 @@ struct RectSpec
 };
 
 /// Centred at `position` (canvas units from the parent's centre), `size` big.
-inline RectSpec At(Vec2 position, Vec2 size)
+inline RectLayout At(Vec2 position, Vec2 size)
 {
-    return RectSpec{Vec2(0.5f), Vec2(0.5f), Vec2(0.5f), position, size};
+    return RectLayout{Vec2(0.5f), Vec2(0.5f), Vec2(0.5f), position, size};
 }
 
 class UiScene : public ::testing::Test
@@ -61,23 +61,23 @@ protected:
         return o;
     }
 
-    GameObject* MakeRect(GameObject* parent, const std::string& name, const RectSpec& spec)
+    GameObject* MakeRect(GameObject* parent, const std::string& name, const RectLayout& layout)
     {
         GameObject* o = GetScene().CreateObject(name, parent);
         auto* rt = o->AddComponent<RectTransform>();
-        rt->anchorMin = spec.anchorMin;
-        rt->anchorMax = spec.anchorMax;
-        rt->pivot = spec.pivot;
-        rt->sizeDelta = spec.size;
-        o->SetLocalPosition(Vec3(spec.position, 0));
+        rt->anchorMin = layout.anchorMin;
+        rt->anchorMax = layout.anchorMax;
+        rt->pivot = layout.pivot;
+        rt->sizeDelta = layout.size;
+        o->SetLocalPosition(Vec3(layout.position, 0));
         return o;
     }
 
     /// A button with an image; `clicks` counts its onClick.
-    Button* MakeButton(GameObject* parent, const std::string& name, const RectSpec& spec,
+    Button* MakeButton(GameObject* parent, const std::string& name, const RectLayout& layout,
                        int* clicks = nullptr)
     {
-        GameObject* o = MakeRect(parent, name, spec);
+        GameObject* o = MakeRect(parent, name, layout);
         o->AddComponent<Image>();
         auto* b = o->AddComponent<Button>();
         if (clicks)
