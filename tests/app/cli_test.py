@@ -27,6 +27,28 @@ def load_json(path):
         return json.load(f)
 
 
+def find(dump, path):
+    """The object at `path` in a state dump, or None."""
+    for o in dump["objects"]:
+        if o["path"] == path:
+            return o
+    return None
+
+
+def component_record(dump, path, kind):
+    """The record (type, enabled, fields) of the `kind` component on the object at `path`."""
+    o = find(dump, path)
+    for c in o["components"] if o else []:
+        if c["type"] == kind:
+            return c
+    raise AssertionError(f"no {kind} on {path} in the state dump")
+
+
+def component(dump, path, kind):
+    """The object at `path` and the fields of its `kind` component."""
+    return find(dump, path), component_record(dump, path, kind)["fields"]
+
+
 def read_png(path):
     """Width, height and rows of RGBA bytes of an 8-bit RGBA PNG (what the game writes)."""
     with open(path, "rb") as f:

@@ -17,16 +17,7 @@ CONTENT = os.path.join(ROOT, "content")
 INPUT = os.path.join(ROOT, "tests", "game", "enemies", "level1_brute_chase.json")
 
 sys.path.insert(0, HERE)
-from cli_test import load_json, read_png, run  # noqa: E402
-
-
-def component(dump, path, kind):
-    for o in dump["objects"]:
-        if o["path"] == path:
-            for c in o["components"]:
-                if c["type"] == kind:
-                    return o, c["fields"]
-    raise AssertionError(f"no {kind} on {path} in the state dump")
+from cli_test import component, load_json, read_png, run  # noqa: E402
 
 
 class BruteChase(unittest.TestCase):

@@ -1,74 +1,13 @@
 #!/usr/bin/env python3
 """The first level played from recorded input: walking, running, jumping, pausing; and how it looks."""
-import json
 import os
-import struct
-import subprocess
+import sys
 import tempfile
 import unittest
-import zlib
 
-GAME = os.environ.get("FLATSHOT_BIN", "build/flatshot")
 HERE = os.path.dirname(os.path.abspath(__file__))
-FIXTURES = os.path.join(HERE, "fixtures")
-
-
-def run(*args, data_dir):
-    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
-    return subprocess.run([GAME, *args, "--data-dir", data_dir], capture_output=True, text=True,
-                          timeout=600, env=env)
-
-
-def load_json(path):
-    with open(path, encoding="utf-8") as f:
-        return json.load(f)
-
-
-def read_png(path):
-    """RGBA rows of an 8-bit RGBA PNG, as the game writes them."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, width, height, idat = 8, 0, 0, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            width, height = struct.unpack(">II", body[:8])
-        elif kind == b"IDAT":
-            idat += body
-    raw = zlib.decompress(idat)
-    stride = width * 4
-    rows, prev, i = [], bytearray(stride), 0
-    for _ in range(height):
-        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
-        i += 1 + stride
-        for x in range(stride):
-            a = line[x - 4] if x >= 4 else 0
-            b = prev[x]
-            c = prev[x - 4] if x >= 4 else 0
-            if kind == 1:
-                line[x] = (line[x] + a) & 255
-            elif kind == 2:
-                line[x] = (line[x] + b) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        prev = line
-    return width, height, rows
-
-
-def component(dump, path, kind):
-    for o in dump["objects"]:
-        if o["path"] == path:
-            for c in o["components"]:
-                if c["type"] == kind:
-                    return o, c["fields"]
-    raise AssertionError(f"no {kind} on {path}")
+sys.path.insert(0, HERE)
+from cli_test import FIXTURES, component, load_json, read_png, run  # noqa: E402
 
 
 class FirstLevel(unittest.TestCase):

@@ -7,6 +7,7 @@ import math
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -16,6 +17,9 @@ CONTENT = os.path.join(HERE, "..", "..", "content")
 SCENE = "WeaponsRange"
 SCENE_FILE = "scenes/tests/weapons_range.json"
 
+sys.path.insert(0, HERE)
+from cli_test import component_record, find, load_json  # noqa: E402
+
 # 60 frames a second. The player stands at (4, 0, -8) looking along +x, the brute patrols away from
 # it down the same line, the barrels stand along the south wall.
 LOOK_DOWN = {"at": 30, "axes": {"Mouse Y": -2}}  # so the shots meet the brute's body, not its head
@@ -24,27 +28,6 @@ RELOAD = {"at": 220, "press": ["R"]}
 LAUNCHER = {"at": 360, "press": ["4"]}
 AIM_AT_BARRELS = {"at": 370, "axes": {"Mouse X": 42, "Mouse Y": -8}}
 ROCKET = {"at": 400, "press": ["MouseLeft"]}
-
-
-def load_json(path):
-    with open(path, encoding="utf-8") as f:
-        return json.load(f)
-
-
-def component(dump, path, kind):
-    for o in dump["objects"]:
-        if o["path"] == path:
-            for c in o["components"]:
-                if c["type"] == kind:
-                    return c
-    raise AssertionError(f"no {kind} on {path}")
-
-
-def find(dump, path):
-    for o in dump["objects"]:
-        if o["path"] == path:
-            return o
-    return None
 
 
 def forward(rotation):
@@ -84,8 +67,8 @@ class WeaponsOnTheRange(unittest.TestCase):
 
     def test_a_patrolling_enemy_shot_from_behind_turns_toward_the_shooter(self):
         dump = self.play(100, [LOOK_DOWN, SHOTS[0]])
-        self.assertEqual(component(dump, "Brute", "Enemy")["fields"]["health"], 45)
-        states = component(dump, "Brute", "EnemyStates")["fields"]
+        self.assertEqual(component_record(dump, "Brute", "Enemy")["fields"]["health"], 45)
+        states = component_record(dump, "Brute", "EnemyStates")["fields"]
         self.assertIn(states["currentState"], ("Alert", "Chase"), "the shot was heard")
         heard = states["lastKnownPosition"]
         self.assertLess(math.dist((heard[0], heard[2]), (4, -8)), 0.5, "it goes where the shot came from")
@@ -100,26 +83,26 @@ class WeaponsOnTheRange(unittest.TestCase):
         before = self.play(402, [LOOK_DOWN, *SHOTS, RELOAD, LAUNCHER, AIM_AT_BARRELS, ROCKET])
         self.assertIsNotNone(find(before, "Rocket"), "the rocket is in flight")
         for i in range(1, 5):
-            self.assertFalse(component(before, f"Barrels/Barrel {i}", "ExplosionBarrel")["fields"]["exploded"])
+            self.assertFalse(component_record(before, f"Barrels/Barrel {i}", "ExplosionBarrel")["fields"]["exploded"])
 
         dump = self.play(520, [LOOK_DOWN, *SHOTS, RELOAD, LAUNCHER, AIM_AT_BARRELS, ROCKET])
         # Four pistol shots of 15 took its 60; its behaviour is off and it lies there dead.
-        self.assertLessEqual(component(dump, "Brute", "Enemy")["fields"]["health"], 0)
-        self.assertFalse(component(dump, "Brute", "EnemyStates")["enabled"])
-        self.assertEqual(component(dump, "Brute", "SpriteRenderer")["fields"]["sprite"],
+        self.assertLessEqual(component_record(dump, "Brute", "Enemy")["fields"]["health"], 0)
+        self.assertFalse(component_record(dump, "Brute", "EnemyStates")["enabled"])
+        self.assertEqual(component_record(dump, "Brute", "SpriteRenderer")["fields"]["sprite"],
                          "art/sprites/enemies/brute/dead.png")
         # The fifth shot went on past the body into the far wall.
         self.assertTrue(any(o["name"] == "BulletHole" and o["path"].startswith("Map/") for o in dump["objects"]))
 
         # Pools and magazines: five rounds fired from the pistol's 12, the reload took 5 of the
         # 60 bullets; one rocket from the launcher's magazine of 4, its pool of 6 untouched.
-        pools = component(dump, "GameManager", "GameManager")["fields"]
+        pools = component_record(dump, "GameManager", "GameManager")["fields"]
         self.assertEqual(pools["Bullet"], 55)
         self.assertEqual(pools["Rocket"], 6)
         holder = "Player/Main Camera/WeaponHolder/View/"
-        pistol = component(dump, holder + "Pistol", "HitscanWeapon")["fields"]
+        pistol = component_record(dump, holder + "Pistol", "HitscanWeapon")["fields"]
         self.assertEqual((pistol["ammoClipLeft"], pistol["ammoLeft"]), (12, 55))
-        launcher = component(dump, holder + "Launcher", "ProjectileWeapon")["fields"]
+        launcher = component_record(dump, holder + "Launcher", "ProjectileWeapon")["fields"]
         self.assertEqual((launcher["ammoClipLeft"], launcher["ammoLeft"]), (3, 6))
         self.assertTrue(find(dump, holder + "Launcher")["activeSelf"])
         self.assertFalse(find(dump, holder + "Pistol")["activeSelf"])
@@ -127,13 +110,13 @@ class WeaponsOnTheRange(unittest.TestCase):
         # Every barrel of the row burst (the last only by the chain), their charges are spent,
         # and the player, out of reach, was not hurt.
         for i in range(1, 5):
-            barrel = component(dump, f"Barrels/Barrel {i}", "ExplosionBarrel")["fields"]
+            barrel = component_record(dump, f"Barrels/Barrel {i}", "ExplosionBarrel")["fields"]
             self.assertTrue(barrel["exploded"], f"barrel {i}")
             self.assertIsNone(find(dump, f"Barrels/Barrel {i}/Charge"))
-            self.assertEqual(component(dump, f"Barrels/Barrel {i}", "SpriteRenderer")["fields"]["sprite"],
+            self.assertEqual(component_record(dump, f"Barrels/Barrel {i}", "SpriteRenderer")["fields"]["sprite"],
                              "art/sprites/props/barrel_burst.png")
         self.assertIsNone(find(dump, "Rocket"))
-        self.assertEqual(component(dump, "Player", "PlayerHealth")["fields"]["health"], 100)
+        self.assertEqual(component_record(dump, "Player", "PlayerHealth")["fields"]["health"], 100)
 
 
 if __name__ == "__main__":
