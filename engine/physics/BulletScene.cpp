@@ -16,7 +16,8 @@ void SteppedWorld::updateAabbs()
 
 void SteppedWorld::removeRigidBody(btRigidBody* body)
 {
-    boundsOnly.remove(body);
+    // The lists are made afresh before every step; until then nothing walks this one.
+    boundsOnly.resizeNoInitialize(0);
     btDiscreteDynamicsWorld::removeRigidBody(body);
 }
 

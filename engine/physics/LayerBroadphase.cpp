@@ -6,11 +6,15 @@ namespace fs::physics {
 
 namespace {
 
+bool Overlap(const btVector3& minA, const btVector3& maxA, const btVector3& minB, const btVector3& maxB)
+{
+    return minA.x() <= maxB.x() && minB.x() <= maxA.x() && minA.y() <= maxB.y() && minB.y() <= maxA.y() &&
+           minA.z() <= maxB.z() && minB.z() <= maxA.z();
+}
+
 bool Overlap(const btBroadphaseProxy& a, const btBroadphaseProxy& b)
 {
-    return a.m_aabbMin.x() <= b.m_aabbMax.x() && b.m_aabbMin.x() <= a.m_aabbMax.x() &&
-           a.m_aabbMin.y() <= b.m_aabbMax.y() && b.m_aabbMin.y() <= a.m_aabbMax.y() &&
-           a.m_aabbMin.z() <= b.m_aabbMax.z() && b.m_aabbMin.z() <= a.m_aabbMax.z();
+    return Overlap(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax);
 }
 
 btDbvtVolume Fat(const btVector3& min, const btVector3& max)
@@ -187,9 +191,7 @@ void LayerBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMa
 {
     const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
     auto report = [&](btBroadphaseProxy* p) {
-        if (p->m_aabbMin.x() <= aabbMax.x() && aabbMin.x() <= p->m_aabbMax.x() &&
-            p->m_aabbMin.y() <= aabbMax.y() && aabbMin.y() <= p->m_aabbMax.y() &&
-            p->m_aabbMin.z() <= aabbMax.z() && aabbMin.z() <= p->m_aabbMax.z())
+        if (Overlap(p->m_aabbMin, p->m_aabbMax, aabbMin, aabbMax))
             callback.process(p);
     };
     LeafVisitor<decltype(report)> visit(report);

@@ -2,6 +2,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/physics/Geometry.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/ServiceState.h"
 
@@ -216,24 +217,9 @@ bool PhysicsService::RaysCanReach(const GameObject& object, std::span<const Vec3
         // A centimetre of slack round the box, so that rounding never rules out a grazing hit.
         min -= Vec3(0.01f);
         max += Vec3(0.01f);
-        for (Vec3 origin : origins) {
-            float enter = 0, exit = reach;
-            bool clear = false;
-            for (int axis = 0; axis < 3 && !clear; ++axis) {
-                if (u[axis] == 0) {
-                    clear = origin[axis] < min[axis] || origin[axis] > max[axis];
-                    continue;
-                }
-                float t0 = (min[axis] - origin[axis]) / u[axis], t1 = (max[axis] - origin[axis]) / u[axis];
-                if (t0 > t1)
-                    std::swap(t0, t1);
-                enter = std::max(enter, t0);
-                exit = std::min(exit, t1);
-                clear = enter > exit;
-            }
-            if (!clear)
+        for (Vec3 origin : origins)
+            if (physics::RayBoxEntry(physics::Ray::Make(origin, u), min, max, reach) != kInfinity)
                 return true;
-        }
     }
     return false;
 }
