@@ -108,19 +108,19 @@ struct ServiceGame
         for (int i = 0; i < 200; ++i) {
             GameObject* o = made("Zone", inRoom(1, 1), kTriggerLayer);
             auto* box = o->AddComponent<BoxCollider>();
-            box->size = {1, 2, 1};
-            box->isTrigger = true;
+            box->SetSize({1, 2, 1});
+            box->SetTrigger(true);
             o->AddComponent<BenchZone>()->messages = &messages;
             o->SetActive(true);
         }
         for (int i = 0; i < 30; ++i) {
             GameObject* o = made("Enemy", inRoom(0.9f, 0.9f), kEnemyLayer);
-            o->AddComponent<BoxCollider>()->size = {0.8f, 1.8f, 0.8f};
+            o->AddComponent<BoxCollider>()->SetSize({0.8f, 1.8f, 0.8f});
             o->SetActive(true);
         }
         for (int i = 0; i < 100; ++i) {
             GameObject* o = made("Rocket", inRoom(1, 3), kRocketLayer);
-            o->AddComponent<SphereCollider>()->radius = 0.1f;
+            o->AddComponent<SphereCollider>()->SetRadius(0.1f);
             auto* rb = o->AddComponent<RigidBody>();
             rb->useGravity = false;
             rb->angularDrag = 0;

@@ -108,8 +108,8 @@ struct Arena
             o->SetLayer(layer);
             o->SetPosition(centre);
             auto* b = o->AddComponent<BoxCollider>();
-            b->size = size;
-            b->isTrigger = trigger;
+            b->SetSize(size);
+            b->SetTrigger(trigger);
             return o;
         };
         const float h = kArena / 2;
@@ -199,7 +199,7 @@ void HitscanShots(benchmark::State& state, bool atEnemy)
         enemy->SetTag("Enemy");
         enemy->SetLayer(kEnemyLayer);
         enemy->SetPosition({0, 1, 0});
-        enemy->AddComponent<BoxCollider>()->size = {6, 2, 6};
+        enemy->AddComponent<BoxCollider>()->SetSize({6, 2, 6});
         auto* body = enemy->AddComponent<Enemy>();
         body->maxHealth = 1000000000;
         body->Blood = {w->bulletHole};

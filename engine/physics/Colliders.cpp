@@ -86,77 +86,115 @@ void Collider::ApplyShape()
         service_->state_->Sync(std::uint32_t(index), true);
 }
 
+void Collider::SetTrigger(bool trigger)
+{
+    if (trigger == isTrigger_)
+        return;
+    isTrigger_ = trigger;
+    ApplyShape();
+}
+
 // ---- box ----------------------------------------------------------------------------------------
 
 void BoxCollider::SetCenter(Vec3 value)
 {
-    center = value;
+    center_ = value;
     ApplyShape();
 }
 
 void BoxCollider::SetSize(Vec3 value)
 {
-    size = value;
+    size_ = value;
     ApplyShape();
 }
 
 Collider::ShapeFields BoxCollider::Shape() const
 {
-    return {ShapeType::Box, center, size, 0.5f, 2};
+    return {ShapeType::Box, center_, size_, 0.5f, 2};
 }
 
 void BoxCollider::Describe(TypeInfo<BoxCollider>& t)
 {
     DescribeCollider(t);
-    t.Field("center", &BoxCollider::center)
-        .Field("size", &BoxCollider::size)
+    t.Field("center", &BoxCollider::center_)
+        .Field("size", &BoxCollider::size_)
         .Validate([](const BoxCollider& c, ValidateContext& ctx) {
-            if (!Finite(c.center))
+            if (!Finite(c.center_))
                 ctx.Error("BoxCollider.center", "must be a finite position");
-            if (!(Positive(c.size.x) && Positive(c.size.y) && Positive(c.size.z)))
+            if (!(Positive(c.size_.x) && Positive(c.size_.y) && Positive(c.size_.z)))
                 ctx.Error("BoxCollider.size", "every side must be larger than 0");
         });
 }
 
 // ---- sphere -------------------------------------------------------------------------------------
 
+void SphereCollider::SetCenter(Vec3 value)
+{
+    center_ = value;
+    ApplyShape();
+}
+
+void SphereCollider::SetRadius(float value)
+{
+    radius_ = value;
+    ApplyShape();
+}
+
 Collider::ShapeFields SphereCollider::Shape() const
 {
-    return {ShapeType::Sphere, center, Vec3(1), radius, 2};
+    return {ShapeType::Sphere, center_, Vec3(1), radius_, 2};
 }
 
 void SphereCollider::Describe(TypeInfo<SphereCollider>& t)
 {
     DescribeCollider(t);
-    t.Field("center", &SphereCollider::center)
-        .Field("radius", &SphereCollider::radius)
+    t.Field("center", &SphereCollider::center_)
+        .Field("radius", &SphereCollider::radius_)
         .Validate([](const SphereCollider& c, ValidateContext& ctx) {
-            if (!Finite(c.center))
+            if (!Finite(c.center_))
                 ctx.Error("SphereCollider.center", "must be a finite position");
-            if (!Positive(c.radius))
+            if (!Positive(c.radius_))
                 ctx.Error("SphereCollider.radius", "must be larger than 0");
         });
 }
 
 // ---- capsule ------------------------------------------------------------------------------------
 
+void CapsuleCollider::SetCenter(Vec3 value)
+{
+    center_ = value;
+    ApplyShape();
+}
+
+void CapsuleCollider::SetRadius(float value)
+{
+    radius_ = value;
+    ApplyShape();
+}
+
+void CapsuleCollider::SetHeight(float value)
+{
+    height_ = value;
+    ApplyShape();
+}
+
 Collider::ShapeFields CapsuleCollider::Shape() const
 {
-    return {ShapeType::Capsule, center, Vec3(1), radius, height};
+    return {ShapeType::Capsule, center_, Vec3(1), radius_, height_};
 }
 
 void CapsuleCollider::Describe(TypeInfo<CapsuleCollider>& t)
 {
     DescribeCollider(t);
-    t.Field("center", &CapsuleCollider::center)
-        .Field("radius", &CapsuleCollider::radius)
-        .Field("height", &CapsuleCollider::height)
+    t.Field("center", &CapsuleCollider::center_)
+        .Field("radius", &CapsuleCollider::radius_)
+        .Field("height", &CapsuleCollider::height_)
         .Validate([](const CapsuleCollider& c, ValidateContext& ctx) {
-            if (!Finite(c.center))
+            if (!Finite(c.center_))
                 ctx.Error("CapsuleCollider.center", "must be a finite position");
-            if (!Positive(c.radius))
+            if (!Positive(c.radius_))
                 ctx.Error("CapsuleCollider.radius", "must be larger than 0");
-            if (!(std::isfinite(c.height) && c.height >= 0))
+            if (!(std::isfinite(c.height_) && c.height_ >= 0))
                 ctx.Error("CapsuleCollider.height", "must be 0 or more");
         });
 }

@@ -15,8 +15,11 @@
 ///
 /// Each physics tick, after every FixedUpdate, the service
 ///  1. pushes to the world what changed since the last tick: moved, turned, rescaled or
-///     re-layered objects (seen through GameObject::TransformVersion) and collider fields
-///     assigned directly (`box->size = ...`);
+///     re-layered objects (seen through GameObject::TransformVersion), and the fields of rigid
+///     bodies and character motors assigned directly (`rb->mass = ...`). A box, sphere or
+///     capsule collider's shape and its trigger flag are read from the level file or template
+///     before it wakes and changed afterwards only through its setters, which apply at once
+///     (nothing has to look at the thousands of colliders that never change);
 ///  2. steps the world;
 ///  3. writes rigid bodies back to their objects;
 ///  4. delivers OnTriggerExit, then OnTriggerEnter, then OnCollisionEnter to every enabled
@@ -66,9 +69,12 @@ void RegisterPhysicsTypes();
 class Collider : public Component
 {
 public:
-    /// A trigger volume reports enter and exit and never blocks anything. Changing it at run time
-    /// remakes the body at the next tick (its open contacts end and start again).
-    bool isTrigger = false;
+    /// A trigger volume reports enter and exit and never blocks anything (a character motor is
+    /// never one).
+    bool IsTrigger() const { return isTrigger_; }
+    /// Changing it at run time remakes the body at once (its open contacts end and start again
+    /// at the next tick).
+    void SetTrigger(bool trigger);
 
     /// A collider's shape as its fields give it: unscaled, in its object's space.
     struct ShapeFields
@@ -101,10 +107,11 @@ protected:
 
     template <class T> static void DescribeCollider(TypeInfo<T>& t)
     {
-        t.template Field<bool>("isTrigger", &Collider::isTrigger);
+        t.template Field<bool>("isTrigger", &Collider::isTrigger_);
     }
 
 private:
+    bool isTrigger_ = false;
     friend class PhysicsService;
     friend class CharacterMotor;
     friend class RigidBody;
@@ -116,9 +123,9 @@ private:
 class BoxCollider : public Collider
 {
 public:
-    Vec3 center{0}; ///< metres, object space
-    Vec3 size{1};   ///< full size, metres, each > 0
-    /// Set and applied at once (rays see it now); assigning the fields applies at the next tick.
+    Vec3 Center() const { return center_; } ///< metres, object space
+    Vec3 Size() const { return size_; }     ///< full size, metres, each > 0
+    /// Set and applied at once (rays see it now).
     void SetCenter(Vec3 value);
     void SetSize(Vec3 value);
 
@@ -127,6 +134,8 @@ public:
 
 private:
     friend class PhysicsService;
+    Vec3 center_{0};
+    Vec3 size_{1};
     /// The level brush this box was made for (PhysicsService::OnSceneBuilt), else nullptr.
     const Brush* brush_ = nullptr;
 };
@@ -134,23 +143,40 @@ private:
 class SphereCollider : public Collider
 {
 public:
-    Vec3 center{0};      ///< metres, object space
-    float radius = 0.5f; ///< metres, > 0
+    Vec3 Center() const { return center_; }  ///< metres, object space
+    float Radius() const { return radius_; } ///< metres, > 0
+    /// Set and applied at once (rays see it now).
+    void SetCenter(Vec3 value);
+    void SetRadius(float value);
 
     ShapeFields Shape() const override;
     static void Describe(TypeInfo<SphereCollider>& t);
+
+private:
+    Vec3 center_{0};
+    float radius_ = 0.5f;
 };
 
 /// Upright along the object's y axis.
 class CapsuleCollider : public Collider
 {
 public:
-    Vec3 center{0};      ///< metres, object space
-    float radius = 0.5f; ///< metres, > 0
-    float height = 2;    ///< full height, caps included, metres (at least 2 x radius is used)
+    Vec3 Center() const { return center_; }  ///< metres, object space
+    float Radius() const { return radius_; } ///< metres, > 0
+    /// Full height, caps included, metres (at least 2 x radius is used).
+    float Height() const { return height_; }
+    /// Set and applied at once (rays see it now).
+    void SetCenter(Vec3 value);
+    void SetRadius(float value);
+    void SetHeight(float value);
 
     ShapeFields Shape() const override;
     static void Describe(TypeInfo<CapsuleCollider>& t);
+
+private:
+    Vec3 center_{0};
+    float radius_ = 0.5f;
+    float height_ = 2;
 };
 
 // ---- rigid body -----------------------------------------------------------------------------

@@ -123,8 +123,8 @@ void PhysicsService::OnSceneBuilt(Scene& scene)
         if (made)
             continue;
         auto collider = std::make_unique<BoxCollider>();
-        collider->center = box.brush->center;
-        collider->size = box.brush->size;
+        collider->center_ = box.brush->center;
+        collider->size_ = box.brush->size;
         collider->brush_ = box.brush;
         object->AttachComponent(std::move(collider), &TypeOf<BoxCollider>());
     }
@@ -354,7 +354,7 @@ void PhysicsService::State::MakeBody(std::uint32_t index, bool inWorld)
     e.rotation = o.Rotation();
     e.scale = AbsScale(o);
     e.layer = o.Layer();
-    e.trigger = e.role != Role::Motor && e.collider->isTrigger;
+    e.trigger = e.role != Role::Motor && e.collider->isTrigger_;
 
     BodyDesc d;
     e.fields = e.collider->Shape();
@@ -387,6 +387,9 @@ void PhysicsService::State::MakeBody(std::uint32_t index, bool inWorld)
     }
     if (rb && e.role == Role::Dynamic && e.body.IsValid())
         ApplyPending(*rb, e.body);
+    // Rigid bodies and motors have fields that may be assigned directly; other colliders change
+    // only through their setters.
+    e.polled = e.role != Role::Plain;
     if (e.role == Role::Dynamic && !e.listedDynamic) {
         e.listedDynamic = true;
         dynamicEntries.emplace_back(index, e.generation);
@@ -519,7 +522,7 @@ void PhysicsService::State::Sync(std::uint32_t index, bool fields)
         return;
     }
     if (fields) {
-        bool trigger = e.role != Role::Motor && e.collider->isTrigger;
+        bool trigger = e.role != Role::Motor && e.collider->isTrigger_;
         RigidBody* rb = e.rigidBody.Get();
         if (trigger != e.trigger || (rb && SettingsOf(*rb) != e.rigid) || (!rb && e.rigidBody.WasSet())) {
             Rebuild(index);
@@ -560,22 +563,22 @@ void PhysicsService::State::Sync(std::uint32_t index, bool fields)
 
 void PhysicsService::State::SyncAll(bool fields)
 {
-    // Most of the cost is fetching each object and collider from memory: ask for them ahead
-    // (the transform version is near the end of an object, the fields past a collider's first
-    // cache line).
+    // Most of the cost is fetching each object from memory: ask for them ahead (the transform
+    // version is near the end of an object). Colliders whose fields are not looked at (the
+    // setters apply those at once) are passed over unless their object moved.
     constexpr std::uint32_t kAhead = 8;
     const auto n = std::uint32_t(entries.size());
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (i + kAhead < n && entries[i + kAhead].wanted) {
-            const ColliderEntry& next = entries[i + kAhead];
-            __builtin_prefetch(reinterpret_cast<const char*>(next.object) + sizeof(GameObject) - 1);
-            if (fields) {
-                __builtin_prefetch(next.collider);
-                __builtin_prefetch(reinterpret_cast<const char*>(next.collider) + 64);
-            }
-        }
-        if (entries[i].wanted)
-            Sync(i, fields);
+        if (i + kAhead < n && entries[i + kAhead].wanted)
+            __builtin_prefetch(reinterpret_cast<const char*>(entries[i + kAhead].object) +
+                               sizeof(GameObject) - 1);
+        const ColliderEntry& e = entries[i];
+        if (!e.wanted)
+            continue;
+        if (fields && e.polled)
+            Sync(i, true);
+        else if (e.object->TransformVersion() != e.version)
+            Sync(i, false);
     }
 }
 

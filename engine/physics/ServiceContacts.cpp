@@ -37,7 +37,7 @@ Collider* PhysicsService::State::Other(std::uint64_t handle)
         object->SetPositionAndRotation(gone.position, gone.rotation);
         auto collider = std::make_unique<physics::StandInCollider>();
         collider->fields = e->fields;
-        collider->isTrigger = e->trigger;
+        collider->isTrigger_ = e->trigger;
         gone.standInCollider = collider.get();
         object->AttachComponent(std::move(collider), &TypeOf<physics::StandInCollider>());
         gone.standIn = std::move(object);

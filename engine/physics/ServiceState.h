@@ -64,6 +64,7 @@ struct ColliderEntry
     bool inWorld = false;       ///< wanted, and the world took its shape
     bool sharesObject = false;  ///< another collider lives (or lived) on the same object
     bool listedDynamic = false; ///< in State::dynamicEntries
+    bool polled = false;        ///< its fields are looked at on every tick (rigid bodies, motors)
 
     // What the world holds, to see what changed.
     std::uint32_t version = 0;

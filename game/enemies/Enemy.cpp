@@ -75,9 +75,9 @@ void Enemy::Update()
     if (SpriteRenderer* renderer = sr.Get())
         renderer->sprite = deadBody;
     if (BoxCollider* box = bc.Get()) {
-        if (box->center != DeadBodyCenter)
+        if (box->Center() != DeadBodyCenter)
             box->SetCenter(DeadBodyCenter);
-        if (box->size != DeadBodySize)
+        if (box->Size() != DeadBodySize)
             box->SetSize(DeadBodySize);
     }
 }
@@ -101,7 +101,7 @@ void Enemy::ExplosionBlood()
         GameObject* drop =
             blood && blood->Root() ? scene.Instantiate(*blood, at, Object().Rotation()) : nullptr;
         // The spread follows the box as it is now: a dead body's box once the enemy is dead.
-        const Vec3 s = bc ? bc->size : Vec3(0);
+        const Vec3 s = bc ? bc->Size() : Vec3(0);
         const float dx = random.Range(-s.x / 1.75f, s.x / 1.75f);
         const float dy = random.Range(-s.y / 1.75f, s.y / 1.75f);
         const float dz = random.Range(-0.1f, 0.1f);

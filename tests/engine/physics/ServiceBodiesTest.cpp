@@ -61,7 +61,7 @@ TEST_F(LevelFile, RigidSphereDroppedOnABrushFloorCollidesOnceOnItsSurfaceAndCome
     ASSERT_TRUE(floor && ball);
     // The level's solid brushes got their boxes when the scene was built.
     ASSERT_NE(floor->GetComponent<BoxCollider>(), nullptr);
-    EXPECT_EQ(floor->GetComponent<BoxCollider>()->size, Vec3(20, 1, 20));
+    EXPECT_EQ(floor->GetComponent<BoxCollider>()->Size(), Vec3(20, 1, 20));
     EXPECT_EQ(GetScene().Find("Glass")->GetComponent<BoxCollider>(), nullptr);
 
     Frames(200);
@@ -146,7 +146,7 @@ TEST_F(ServiceScene, ImpulseChangesVelocityByImpulseOverMass)
     for (float mass : {0.5f, 2.0f, 10.0f}) {
         SCOPED_TRACE(mass);
         GameObject* rocket = Inactive("Rocket", {0, 5, 0});
-        rocket->AddComponent<SphereCollider>()->radius = 0.1f;
+        rocket->AddComponent<SphereCollider>()->SetRadius(0.1f);
         auto* rb = rocket->AddComponent<RigidBody>();
         rb->mass = mass;
         rb->useGravity = false;

@@ -157,10 +157,10 @@ TEST_F(TriggerWalk, ReshapingTheTriggerAroundTheWalkerKeepsTheContactOpenUntilIt
     WalkTo(5);
     zone->SetSize({4, 4, 4});
     Frames(2);
-    zone->size = {3, 3, 3};
+    zone->SetSize({3, 3, 3});
     Frames(2);
     EXPECT_EQ(zoneLog->events, (Events{"enter Walker"}));
-    zone->center = {0, 0, 10}; // the box moves away from the walker
+    zone->SetCenter({0, 0, 10}); // the box moves away from the walker
     Frames(2);
     EXPECT_EQ(zoneLog->events, (Events{"enter Walker", "exit Walker"}));
 }
@@ -189,7 +189,7 @@ TEST_F(ServiceScene, CollidersOfOneObjectNeverTouchEachOther)
     Walk* player = Walker("Player", {0, 0, 0});
     GameObject& o = player->Object();
     o.AddComponent<BoxCollider>()->SetCenter({0, 1, 0});
-    o.AddComponent<SphereCollider>()->isTrigger = true;
+    o.AddComponent<SphereCollider>()->SetTrigger(true);
     auto* log = o.AddComponent<ContactLog>();
     player->perFrame = {0, 0, 0.05f};
     Frames(20);

@@ -83,7 +83,7 @@ TEST_F(ServiceScene, RayReportsTheRigidBodyOfTheColliderHitAndAChildsOwnObject)
     rb->useGravity = false;
     GameObject* handle = GetScene().CreateObject("Handle", crate);
     handle->SetLocalPosition({0, 2, 0});
-    handle->AddComponent<SphereCollider>()->radius = 0.05f;
+    handle->AddComponent<SphereCollider>()->SetRadius(0.05f);
     crate->SetActive(true);
     physics->SyncTransforms();
 
@@ -132,18 +132,35 @@ TEST_F(ServiceScene, BoxColliderReshapedAtRunTimeChangesWhatRaysHit)
     const Vec3 chest{0, 1.5f, 0};
     ASSERT_EQ(RayHitName(chest, kAlongZ), "Enemy");
 
-    // A dead enemy's box is reshaped by assigning the fields: it shows from the next tick on.
-    body->center = {0, -0.9f, 0};
-    body->size = {1, 0.2f, 1};
-    EXPECT_EQ(RayHitName(chest, kAlongZ), "Enemy");
-    Frames(1);
+    // A dead enemy's box is reshaped: rays see it at once, and it stays so over the ticks.
+    body->SetCenter({0, -0.9f, 0});
+    body->SetSize({1, 0.2f, 1});
+    EXPECT_EQ(RayHitName(chest, kAlongZ), "nothing");
+    EXPECT_EQ(RayHitName({0, 0.15f, 0}, kAlongZ), "Enemy");
+    Frames(2);
     EXPECT_EQ(RayHitName(chest, kAlongZ), "nothing");
     EXPECT_EQ(RayHitName({0, 0.15f, 0}, kAlongZ), "Enemy");
 
-    // The setters apply at once.
-    body->SetCenter({0, 0, 0});
+    // Reshaped and then moved in one frame: the tick takes both.
     body->SetSize({1, 4, 1});
-    EXPECT_EQ(RayHitName({0, 2.5f, 0}, kAlongZ), "Enemy");
+    body->Object().SetPosition({2, 1, 5});
+    Frames(1);
+    EXPECT_EQ(RayHitName({2, 1.9f, 0}, kAlongZ), "Enemy"); // the box reaches 2.1 m up now
+    EXPECT_EQ(RayHitName({0, 0.15f, 0}, kAlongZ), "nothing");
+}
+
+TEST_F(ServiceScene, TriggerFlagSetAtRunTimeLetsRaysThroughAtOnce)
+{
+    physics->queriesHitTriggers = false;
+    BoxCollider* gate = Box("Gate", {0, 1, 5}, {2, 2, 1});
+    ASSERT_EQ(RayHitName({0, 1, 0}, kAlongZ), "Gate");
+    gate->SetTrigger(true);
+    EXPECT_TRUE(gate->IsTrigger());
+    EXPECT_EQ(RayHitName({0, 1, 0}, kAlongZ), "nothing");
+    Frames(1);
+    EXPECT_EQ(RayHitName({0, 1, 0}, kAlongZ), "nothing");
+    gate->SetTrigger(false);
+    EXPECT_EQ(RayHitName({0, 1, 0}, kAlongZ), "Gate");
 }
 
 TEST_F(ServiceScene, ColliderTheWorldRefusesTakesNoPartUntilAScriptMendsIt)
@@ -151,13 +168,13 @@ TEST_F(ServiceScene, ColliderTheWorldRefusesTakesNoPartUntilAScriptMendsIt)
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     GameObject* crate = Inactive("Crate", {0, 0, 5});
     auto* box = crate->AddComponent<BoxCollider>();
-    box->size = {1, kNaN, 1};
+    box->SetSize({1, kNaN, 1});
     crate->SetActive(true);
     Frames(2);
     EXPECT_FALSE(box->InWorld());
     EXPECT_EQ(RayHitName({0, 0, 0}, kAlongZ), "nothing");
 
-    box->size = {1, 1, 1};
+    box->SetSize({1, 1, 1});
     Frames(1);
     EXPECT_TRUE(box->InWorld());
     EXPECT_EQ(RayHitName({0, 0, 0}, kAlongZ), "Crate");
@@ -179,7 +196,7 @@ TEST_F(ServiceScene, ObjectScaleScalesTheShapeAlsoWhenItChanges)
     GameObject* slab = Inactive("Slab", {10, 0, 5});
     slab->SetLocalScale({2, 1, 1});
     auto* box = slab->AddComponent<BoxCollider>();
-    box->center = {1, 0, 0}; // 2 m to the side once scaled: x from 11 to 13
+    box->SetCenter({1, 0, 0}); // 2 m to the side once scaled: x from 11 to 13
     slab->SetActive(true);
 
     EXPECT_EQ(RayHitName({0, 0.9f, 0}, kAlongZ), "Ball");
@@ -250,10 +267,10 @@ TEST_F(ServiceScene, RayCanReachAnObjectOnlyWhenItPassesWithinItsCollidersBounds
 {
     // A target of two colliders: a box at z = 10 and a ball above it, on one object.
     GameObject* target = Inactive("Target", {0, 0, 10});
-    target->AddComponent<BoxCollider>()->size = {1, 1, 1};
+    target->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
     auto* ball = target->AddComponent<SphereCollider>();
-    ball->center = {0, 3, 0};
-    ball->radius = 0.5f;
+    ball->SetCenter({0, 3, 0});
+    ball->SetRadius(0.5f);
     target->SetActive(true);
     GameObject* bare = Inactive("Bare", {0, 0, 10});
     bare->SetActive(true);

@@ -120,8 +120,8 @@ struct ServiceScene : ::testing::Test
     {
         GameObject* o = Inactive(name, centre, layer);
         auto* box = o->AddComponent<BoxCollider>();
-        box->size = size;
-        box->isTrigger = trigger;
+        box->SetSize(size);
+        box->SetTrigger(trigger);
         o->SetActive(true);
         return box;
     }

@@ -29,7 +29,7 @@ protected:
     bool LooksDead() const
     {
         return !e.states->Enabled() && !e.agent->Enabled() && e.renderer->sprite == e.body->deadBody &&
-               e.box->center == e.body->DeadBodyCenter && e.box->size == e.body->DeadBodySize;
+               e.box->Center() == e.body->DeadBodyCenter && e.box->Size() == e.body->DeadBodySize;
     }
     std::vector<GameObject*> Drops()
     {
@@ -126,7 +126,7 @@ TEST_F(Body, BloodDrawsTheTemplateThenTheThreeOffsetsInTurn)
     e.object->SendMessage("ExplosionBlood");
     std::vector<GameObject*> drops = Drops();
     ASSERT_EQ(drops.size(), 3u);
-    const Vec3 s = e.box->size;
+    const Vec3 s = e.box->Size();
     for (GameObject* d : drops) {
         const int k = same.Range(0, 2);
         Vec3 offset;

@@ -120,8 +120,8 @@ protected:
         e.object->SetPosition(at);
         e.object->SetRotation(AngleAxis(yawDegrees, kUp));
         e.box = Add<BoxCollider>(e.object);
-        e.box->center = {0, 0.85f, 0};
-        e.box->size = {0.8f, 1.7f, 0.4f};
+        e.box->SetCenter({0, 0.85f, 0});
+        e.box->SetSize({0.8f, 1.7f, 0.4f});
         e.renderer = Add<SpriteRenderer>(e.object);
         e.agent = Add<NavMeshAgent>(e.object);
         e.agent->speed = 6;

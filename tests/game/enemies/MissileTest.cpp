@@ -21,8 +21,8 @@ protected:
         o->SetLayer(kProjectileLayer);
         o->SetPosition(from);
         auto* sphere = Add<SphereCollider>(o);
-        sphere->isTrigger = true;
-        sphere->radius = 0.15f;
+        sphere->SetTrigger(true);
+        sphere->SetRadius(0.15f);
         Kind* m = Add<Kind>(o);
         m->speed = speed;
         m->damage = damage;
@@ -33,7 +33,7 @@ protected:
     {
         GameObject* o = Make(name);
         o->SetPosition(at);
-        Add<BoxCollider>(o)->size = {1, 2, 1};
+        Add<BoxCollider>(o)->SetSize({1, 2, 1});
         if (withLog)
             Add<DamageLog>(o);
         Create();
@@ -91,7 +91,7 @@ TEST_F(Missiles, AStraightMissileHurtsWhateverItTouchesFirstOnceAndEnds)
     Build({-15, 0, -15});
     GameObject* barrel = Target("Barrel", {0, 1, 5});
     // Two colliders on one body whose fronts the missile reaches in the same tick.
-    Add<SphereCollider>(barrel)->radius = 0.5f;
+    Add<SphereCollider>(barrel)->SetRadius(0.5f);
     Create();
     Missile* m = Throw<Missile>({0, 1, 0}, 8, 12);
     m->Object().SetRotation(Identity());

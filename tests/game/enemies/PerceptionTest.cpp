@@ -77,7 +77,7 @@ TEST_F(Perception, AWallHidesThePlayerAndTheEnemyKeepsWhatItLastSaw)
     GameObject* wall = Make("Block");
     wall->SetLayer(kLevelLayer);
     wall->SetPosition({0, 1, 5});
-    Add<BoxCollider>(wall)->size = {4, 2, 0.5f};
+    Add<BoxCollider>(wall)->SetSize({4, 2, 0.5f});
     Create();
     EXPECT_FALSE(Sees({0, 0, 10}));
     EXPECT_EQ(e.states->chaseTarget.Get(), player);
@@ -152,9 +152,9 @@ TEST_F(Touch, APlayerWhoBumpsIntoAPatrollingEnemyAlertsItTowardTheOriginAtFirst)
     EnemyParts e = MakeEnemy("Grunt", {10, 0, 10}, 0);
     // A touch volume a little larger than the enemy's box.
     auto* feel = Add<SphereCollider>(e.object);
-    feel->isTrigger = true;
-    feel->radius = 0.7f;
-    feel->center = {0, 0.6f, 0};
+    feel->SetTrigger(true);
+    feel->SetRadius(0.7f);
+    feel->SetCenter({0, 0.6f, 0});
     Create();
     Run(0.1f);
     ASSERT_EQ(e.states->currentState, e.states->patrolState.get()) << "the player is behind it, unseen";
@@ -171,13 +171,13 @@ TEST_F(Touch, OnlyThePlayersTouchCountsAndOnlyOnPatrol)
     Build({-10, 0, -10});
     EnemyParts e = MakeEnemy("Grunt", {10, 0, 10});
     auto* feel = Add<SphereCollider>(e.object);
-    feel->isTrigger = true;
-    feel->radius = 0.7f;
+    feel->SetTrigger(true);
+    feel->SetRadius(0.7f);
     Create();
     Step();
     GameObject* crate = Make("Crate");
     crate->SetPosition({10, 0.5f, 10.6f});
-    Add<BoxCollider>(crate)->size = {0.3f, 0.3f, 0.3f};
+    Add<BoxCollider>(crate)->SetSize({0.3f, 0.3f, 0.3f});
     Create();
     Run(0.1f);
     EXPECT_EQ(e.states->currentState, e.states->patrolState.get()) << "a crate is not the player";

@@ -30,12 +30,12 @@ protected:
         // A floor 40 m square, its top at y = 0, with a ledge: x > 20 has no floor at all.
         GameObject* floor = Make("Floor");
         auto* box = Add<BoxCollider>(floor);
-        box->center = {0, -0.5f, 0};
-        box->size = {40, 1, 40};
+        box->SetCenter({0, -0.5f, 0});
+        box->SetSize({40, 1, 40});
         GameObject* low = Make("LowFloor");
         low->SetPosition({0, -30, 0});
         auto* lowBox = Add<BoxCollider>(low);
-        lowBox->size = {200, 1, 200};
+        lowBox->SetSize({200, 1, 200});
 
         player = Make("Player");
         player->SetTag("Player");
@@ -157,7 +157,7 @@ TEST_F(Movement, TheInteractionKeyUsesWhatIsAheadWithinReach)
     door->SetLayer(11);
     door->SetPosition({0, 1.6f, 2.5f});
     auto* doorBox = Add<BoxCollider>(door);
-    doorBox->size = {2, 3, 0.2f};
+    doorBox->SetSize({2, 3, 0.2f});
     auto* usable = Add<Usable>(door);
     Create();
     Step();

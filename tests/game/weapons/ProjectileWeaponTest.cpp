@@ -16,7 +16,7 @@ protected:
         rocket = MakeTemplate("Rocket");
         GameObject* r = rocket->root;
         r->SetLayer(kShotLayer);
-        r->AddComponent<SphereCollider>()->radius = 0.1f;
+        r->AddComponent<SphereCollider>()->SetRadius(0.1f);
         auto* body = r->AddComponent<RigidBody>();
         body->useGravity = false;
         body->mass = 2;

@@ -26,7 +26,7 @@ protected:
         GameObject* o = Make("Rocket");
         o->SetLayer(kShotLayer);
         o->SetPosition(at);
-        Add<SphereCollider>(o)->radius = 0.1f;
+        Add<SphereCollider>(o)->SetRadius(0.1f);
         Add<RigidBody>(o)->useGravity = false;
         Rocket* r = Add<Rocket>(o);
         r->radius = radius;
@@ -52,7 +52,7 @@ protected:
         o->SetLayer(kTargetLayer);
         o->SetPosition(at);
         Add<SpriteRenderer>(o);
-        Add<BoxCollider>(o)->center = {0, 0.5f, 0};
+        Add<BoxCollider>(o)->SetCenter({0, 0.5f, 0});
         auto* b = Add<ExplosionBarrel>(o);
         b->Barrel = intact;
         b->BarrelDestroyed = burst;
@@ -65,7 +65,7 @@ protected:
         GameObject* charge = Make("Charge", o);
         charge->SetLayer(kShotLayer);
         charge->SetLocalPosition({0, 0.3f, 0});
-        Add<SphereCollider>(charge)->radius = 0.4f;
+        Add<SphereCollider>(charge)->SetRadius(0.4f);
         Add<RigidBody>(charge);
         Add<Rocket>(charge);
         for (auto& [obj, active] : pendingActive)
@@ -115,7 +115,7 @@ TEST_F(Bursts, ARocketBurstsAtItsFirstContactWithFullDamageAnywhereInItsSphere)
     MessageLog* rim = Target("Rim", {2.8f, 1.6f, 9.3f});
     MessageLog* outside = Target("Outside", {3.5f, 1.6f, 9.3f});
     GameObject* twoBoxes = Box("TwoBoxes", {-1.5f, 1.6f, 9.3f}, Vec3(0.2f), kTargetLayer);
-    Add<BoxCollider>(twoBoxes)->center = {0, 0.5f, 0};
+    Add<BoxCollider>(twoBoxes)->SetCenter({0, 0.5f, 0});
     MessageLog* both = Add<MessageLog>(twoBoxes);
     Create();
     rocket->GetComponent<RigidBody>()->SetVelocity({0, 0, 20});

@@ -91,7 +91,7 @@ protected:
         GameObject* o = Make(name, parent);
         o->SetLayer(layer);
         o->SetPosition(centre);
-        Add<BoxCollider>(o)->size = size;
+        Add<BoxCollider>(o)->SetSize(size);
         return o;
     }
 
