@@ -33,6 +33,7 @@ CollisionFlags CharacterMotor::Move(Vec3 displacement)
         o.SetPosition(position);
         e.position = position;
         e.version = o.TransformVersion();
+        s.Mirror(std::uint32_t(index));
     }
     grounded_ = r.grounded;
     float dt = DeltaTime();

@@ -319,6 +319,7 @@ void PhysicsService::State::Attach(Collider& collider)
     } else {
         index = std::uint32_t(entries.size());
         entries.emplace_back();
+        watch.emplace_back();
     }
     ColliderEntry& e = entries[index];
     std::uint32_t generation = e.generation + 1;
@@ -394,6 +395,7 @@ void PhysicsService::State::MakeBody(std::uint32_t index, bool inWorld)
         e.listedDynamic = true;
         dynamicEntries.emplace_back(index, e.generation);
     }
+    Mirror(index);
 }
 
 void PhysicsService::State::ApplyPending(RigidBody& rb, BodyId body)
@@ -462,6 +464,7 @@ void PhysicsService::State::Detach(Collider& collider)
     e.body = {};
     e.inWorld = false;
     e.wanted = false;
+    Mirror(std::uint32_t(index));
     auto gone = std::make_unique<physics::RemovedCollider>();
     gone->step = steps;
     gone->name = object.Name();
@@ -493,6 +496,7 @@ void PhysicsService::State::Forget(Collider& collider)
     std::uint32_t generation = e.generation;
     e = ColliderEntry{};
     e.generation = generation;
+    Mirror(std::uint32_t(index));
     freeEntries.push_back(std::uint32_t(index));
     --liveColliders;
 }
@@ -503,6 +507,7 @@ void PhysicsService::State::SetEnabled(Collider& collider, bool enabled)
     if (index < 0)
         return;
     entries[std::size_t(index)].wanted = enabled;
+    Mirror(std::uint32_t(index));
     if (enabled)
         Sync(std::uint32_t(index), true); // may remake the body, in the world already
     ColliderEntry& e = entries[std::size_t(index)];
@@ -513,6 +518,12 @@ void PhysicsService::State::SetEnabled(Collider& collider, bool enabled)
 }
 
 void PhysicsService::State::Sync(std::uint32_t index, bool fields)
+{
+    SyncOne(index, fields);
+    Mirror(index);
+}
+
+void PhysicsService::State::SyncOne(std::uint32_t index, bool fields)
 {
     ColliderEntry& e = entries[index];
     if (!e.body.IsValid()) {
@@ -567,17 +578,17 @@ void PhysicsService::State::SyncAll(bool fields)
     // version is near the end of an object). Colliders whose fields are not looked at (the
     // setters apply those at once) are passed over unless their object moved.
     constexpr std::uint32_t kAhead = 8;
-    const auto n = std::uint32_t(entries.size());
+    const auto n = std::uint32_t(watch.size());
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (i + kAhead < n && entries[i + kAhead].wanted)
-            __builtin_prefetch(reinterpret_cast<const char*>(entries[i + kAhead].object) +
-                               sizeof(GameObject) - 1);
-        const ColliderEntry& e = entries[i];
-        if (!e.wanted)
+        if (i + kAhead < n && watch[i + kAhead].wanted)
+            __builtin_prefetch(reinterpret_cast<const char*>(watch[i + kAhead].object) + sizeof(GameObject) -
+                               1);
+        const Watch& w = watch[i];
+        if (!w.wanted)
             continue;
-        if (fields && e.polled)
+        if (fields && w.polled)
             Sync(i, true);
-        else if (e.object->TransformVersion() != e.version)
+        else if (w.object->TransformVersion() != w.version)
             Sync(i, false);
     }
 }
@@ -609,6 +620,7 @@ bool PhysicsService::State::WriteBack()
         e.position = pose.position;
         e.rotation = pose.rotation;
         e.version = o.TransformVersion();
+        Mirror(index);
         followers = followers || e.sharesObject || !o.Children().empty();
     }
     dynamicEntries.resize(kept);
@@ -625,6 +637,7 @@ void PhysicsService::State::ReleaseRemoved()
             std::uint32_t generation = e.generation;
             e = ColliderEntry{};
             e.generation = generation;
+            Mirror(index);
             freeEntries.push_back(index);
         } else {
             removed[kept++] = index;

@@ -105,6 +105,16 @@ struct PhysicsService::State
     Engine& engine;
     PhysicsWorld& world;
     std::vector<physics::ColliderEntry> entries;
+    /// What a tick reads of every entry to see whether it needs a look, side by side (an entry
+    /// is large, and most never change): a copy, refreshed by Mirror wherever these change.
+    struct Watch
+    {
+        const GameObject* object = nullptr;
+        std::uint32_t version = 0;
+        bool wanted = false;
+        bool polled = false;
+    };
+    std::vector<Watch> watch;
     std::vector<std::uint32_t> freeEntries;
     std::vector<std::uint32_t> removed; ///< entries of removed colliders
     /// Entries (index, generation) that were given a Dynamic body, some of which may have
@@ -152,7 +162,13 @@ struct PhysicsService::State
     void Rebuild(std::uint32_t index);
     /// Pushes what changed about one collider; `fields` also checks its shape and settings.
     void Sync(std::uint32_t index, bool fields);
+    void SyncOne(std::uint32_t index, bool fields);
     void SyncAll(bool fields);
+    void Mirror(std::uint32_t index)
+    {
+        const physics::ColliderEntry& e = entries[index];
+        watch[index] = {e.object, e.version, e.wanted && e.used, e.polled};
+    }
     /// Rigid bodies move their objects; true when one that moved may have followers (other
     /// colliders on its object, children).
     bool WriteBack();
