@@ -66,7 +66,7 @@ void NavMeshAgent::Awake()
     Vec3 f = Object().Forward();
     float yaw = std::atan2(f.x, f.z) * kRadToDeg;
     agent_ = s->World().AddAgent(Object().Path(), Object().Position(), SettingsOf(*this), yaw);
-    s->agents_.push_back(this);
+    s->Join(*this);
     if (agent_ != 0) {
         Object().SetPosition(s->World().Position(agent_));
         placed_ = Object().Position();
@@ -82,13 +82,16 @@ void NavMeshAgent::OnEnable()
         s->World().SetEnabled(agent_, true);
         Object().SetPosition(s->World().Position(agent_));
         placed_ = Object().Position();
+        s->SetWalking(*this, true);
     }
 }
 
 void NavMeshAgent::OnDisable()
 {
-    if (NavService* s = Service(); s && agent_ != 0)
+    if (NavService* s = Service(); s && agent_ != 0) {
         s->World().SetEnabled(agent_, false);
+        s->SetWalking(*this, false);
+    }
 }
 
 void NavMeshAgent::OnDestroy()
@@ -96,7 +99,7 @@ void NavMeshAgent::OnDestroy()
     if (NavService* s = Service()) {
         if (agent_ != 0)
             s->World().RemoveAgent(agent_);
-        std::erase(s->agents_, this);
+        s->Leave(*this);
     }
     agent_ = 0;
 }
@@ -224,40 +227,89 @@ void NavService::OnSceneBuilt(Scene& scene)
         Log::Warning("nav: the navigation mesh did not load: " + error);
 }
 
+void NavService::Join(NavMeshAgent& agent)
+{
+    agent.slot_ = static_cast<std::uint32_t>(slots_.size());
+    slots_.push_back({&agent, &agent.Object(), agent.Object().TransformVersion(), false});
+    if (agent.agent_ != 0)
+        world_->SetUser(agent.agent_, agent.slot_);
+}
+
+void NavService::Leave(NavMeshAgent& agent)
+{
+    const std::uint32_t at = agent.slot_;
+    if (at >= slots_.size() || slots_[at].agent != &agent)
+        return;
+    slots_[at] = slots_.back();
+    slots_.pop_back();
+    if (at < slots_.size()) {
+        NavMeshAgent& moved = *slots_[at].agent;
+        moved.slot_ = at;
+        if (moved.agent_ != 0)
+            world_->SetUser(moved.agent_, at);
+    }
+}
+
+void NavService::SetWalking(NavMeshAgent& agent, bool walking)
+{
+    if (agent.slot_ < slots_.size() && slots_[agent.slot_].agent == &agent) {
+        Slot& slot = slots_[agent.slot_];
+        slot.walking = walking && agent.agent_ != 0;
+        slot.version = slot.object->TransformVersion();
+    }
+}
+
+void NavService::Place(Slot& slot, bool teleported)
+{
+    NavMeshAgent& a = *slot.agent;
+    GameObject& o = a.Object();
+    const Vec3 p = world_->Position(a.agent_);
+    // An object still where it was put, whose agent stood still, stays as it is.
+    if (p != a.placed_ || teleported) {
+        o.SetPosition(p);
+        a.placed_ = o.Position();
+    }
+    if (a.updateRotation)
+        o.SetRotation(world_->Facing(a.agent_));
+    slot.version = o.TransformVersion();
+}
+
 void NavService::AfterUpdates(float deltaTime)
 {
-    const std::vector<NavMeshAgent*> agents = agents_;
-    // Which agents walk, and which were moved by a script (those are teleported). Nothing but the
-    // navigation runs between here and where they are put, so the answers hold for both loops.
-    walking_.resize(agents.size());
-    for (std::size_t i = 0; i < agents.size(); ++i) {
-        NavMeshAgent* a = agents[i];
-        walking_[i] = Walking::No;
-        if (a->agent_ == 0 || !a->IsActiveAndEnabled())
+    // Which objects a script moved (those agents are teleported): only objects whose transform
+    // changed are looked at, and of those only the ones that were moved, not just turned (as
+    // billboards are on every frame). Nothing but the navigation runs between here and where the
+    // agents are put, so the answers hold for both.
+    constexpr std::size_t kAhead = 8;
+    moved_.clear();
+    const std::size_t n = slots_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            __builtin_prefetch(reinterpret_cast<const char*>(slots_[i + kAhead].object) + sizeof(GameObject) -
+                               1);
+        Slot& slot = slots_[i];
+        if (!slot.walking || slot.object->TransformVersion() == slot.version)
             continue;
-        walking_[i] = Walking::Yes;
-        const Vec3 at = a->Object().Position();
-        if (at != a->placed_) {
-            world_->Warp(a->agent_, at);
-            walking_[i] = Walking::Moved;
+        slot.version = slot.object->TransformVersion();
+        NavMeshAgent& a = *slot.agent;
+        const Vec3 at = a.Object().Position();
+        if (at != a.placed_) {
+            world_->Warp(a.agent_, at);
+            moved_.push_back(static_cast<std::uint32_t>(i));
         }
     }
     if (deltaTime > 0)
         world_->Update(deltaTime);
-    for (std::size_t i = 0; i < agents.size(); ++i) {
-        if (walking_[i] == Walking::No)
+    // Only the agents the crowd walks (or just stopped walking) and those teleported move.
+    for (const NavWalker& w : world_->Walkers()) {
+        if (w.user >= slots_.size())
             continue;
-        NavMeshAgent* a = agents[i];
-        GameObject& o = a->Object();
-        const Vec3 p = world_->Position(a->agent_);
-        // An object still where it was put, whose agent stood still, stays as it is.
-        if (p != a->placed_ || walking_[i] == Walking::Moved) {
-            o.SetPosition(p);
-            a->placed_ = o.Position();
-        }
-        if (a->updateRotation)
-            o.SetRotation(world_->Facing(a->agent_));
+        Slot& slot = slots_[w.user];
+        if (slot.walking && slot.agent->agent_ == w.id)
+            Place(slot, false);
     }
+    for (std::uint32_t i : moved_)
+        Place(slots_[i], true);
     if (engine_.drawGizmos)
         world_->DrawDebug([this](Vec3 from, Vec3 to, Vec4 c) {
             engine_.Debug().Line(from, to, Color{c.r, c.g, c.b, c.a});

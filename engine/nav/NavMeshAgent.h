@@ -58,6 +58,8 @@ private:
     NavService* Service() const;
     void PushSettings();
     std::uint32_t agent_ = 0;
+    /// Its place in the service's list, while it has one.
+    std::uint32_t slot_ = 0;
     /// The service, looked up once (agents ask it for everything).
     mutable NavService* service_ = nullptr;
     /// Where the service last put the object: a script that moved it elsewhere teleports the agent
@@ -94,14 +96,23 @@ private:
     friend class NavMeshAgent;
     Engine& engine_;
     std::unique_ptr<NavWorld> world_;
-    std::vector<NavMeshAgent*> agents_;
-    enum class Walking : std::uint8_t
+    /// Every agent, with what each frame reads of it side by side: whether it walks (it has a
+    /// world agent and is active and enabled) and the transform version of its object when the
+    /// service last looked (a script that moved the object since teleports the agent).
+    struct Slot
     {
-        No,
-        Yes,
-        Moved, // its object was moved by a script
+        NavMeshAgent* agent = nullptr;
+        const GameObject* object = nullptr;
+        std::uint32_t version = 0;
+        bool walking = false;
     };
-    std::vector<Walking> walking_; // for each of agents_, during AfterUpdates
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> moved_; // slots whose objects a script moved, during AfterUpdates
+    void Join(NavMeshAgent& agent);
+    void Leave(NavMeshAgent& agent);
+    void SetWalking(NavMeshAgent& agent, bool walking);
+    /// Puts the agent's object where its world agent stands (and faces).
+    void Place(Slot& slot, bool teleported);
     double lastBuildMs_ = 0;
     bool lastFromCache_ = false;
 };

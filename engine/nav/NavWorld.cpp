@@ -141,11 +141,12 @@ struct NavWorld::Impl
         bool recheck = false; // resting, and changed since: whether it still rests is asked at the next step
         std::uint16_t generation = 1;
         bool askedValid = false;
-        int crowdIndex = -1; // -1: not walking (switched off, or no mesh under it)
-        int awakeAt = -1;    // index in the list of agents taking part in the steps, -1 when not
-        int quietSteps = 0;  // steps stood idle among idle neighbours; resting from kRestAfterSteps
-        Vec3 position{};     // off the crowd, or resting: where it stands
-        Vec3 destination{};  // what Destination reads back
+        int crowdIndex = -1;    // -1: not walking (switched off, or no mesh under it)
+        int awakeAt = -1;       // index in the list of agents taking part in the steps, -1 when not
+        std::uint32_t user = 0; // the owner's number for it
+        int quietSteps = 0;     // steps stood idle among idle neighbours; resting from kRestAfterSteps
+        Vec3 position{};        // off the crowd, or resting: where it stands
+        Vec3 destination{};     // what Destination reads back
         mutable float remaining = 0;
         float yaw = 0;
         mutable std::uint64_t remainingStamp = 0;
@@ -197,6 +198,8 @@ struct NavWorld::Impl
     mutable RouteWindow::Scratch routeScratch;
     // Slots of the agents in the crowd that take part in its steps (those not resting), in no order.
     std::vector<int> awake;
+    // Those taking part after the last Update, and after the one before (see Walkers).
+    std::vector<NavWalker> walkers, lastWalkers;
     // The resting ones, by where they stand; and by crowd index, whether that crowd agent rests.
     RestGrid restGrid;
     std::vector<std::uint8_t> crowdResting;
@@ -412,6 +415,26 @@ struct NavWorld::Impl
     }
 
     int SlotIndex(const Agent& a) const { return static_cast<int>(&a - agents.data()); }
+
+    NavAgentId IdOf(int slot) const
+    {
+        return (static_cast<NavAgentId>(agents[static_cast<std::size_t>(slot)].generation) << 16) |
+               static_cast<NavAgentId>(slot + 1);
+    }
+
+    void CollectWalkers()
+    {
+        walkers.swap(lastWalkers);
+        walkers.clear();
+        for (int slot : awake)
+            walkers.push_back({IdOf(slot), agents[static_cast<std::size_t>(slot)].user});
+        // Those that stopped taking part were last put somewhere in between steps.
+        for (const NavWalker& w : lastWalkers) {
+            const int slot = SlotOf(w.id);
+            if (slot >= 0 && agents[static_cast<std::size_t>(slot)].awakeAt < 0)
+                walkers.push_back(w);
+        }
+    }
 
     void MarkPending(Agent& a)
     {
@@ -1390,7 +1413,24 @@ Quat NavWorld::Facing(NavAgentId id) const
     return AngleAxis(Yaw(id), kUp);
 }
 
+const std::vector<NavWalker>& NavWorld::Walkers() const
+{
+    return impl->walkers;
+}
+
+void NavWorld::SetUser(NavAgentId id, std::uint32_t user)
+{
+    if (Impl::Agent* a = impl->Find(id))
+        a->user = user;
+}
+
 void NavWorld::Update(float dt)
+{
+    UpdateSteps(dt);
+    impl->CollectWalkers();
+}
+
+void NavWorld::UpdateSteps(float dt)
 {
     Impl& w = *impl;
     if (!std::isfinite(dt) || dt <= 0) {

@@ -133,6 +133,13 @@ private:
 
 /// Identifies an agent of one NavWorld. 0 is never an agent.
 using NavAgentId = std::uint32_t;
+
+/// An agent whose position may have changed, with the number its owner gave it (NavWorld::SetUser).
+struct NavWalker
+{
+    NavAgentId id = 0;
+    std::uint32_t user = 0;
+};
 inline constexpr NavAgentId kNoNavAgent = 0;
 
 /// How an agent moves. Values out of range are clamped (with a warning naming the agent).
@@ -243,6 +250,12 @@ public:
     bool Warp(NavAgentId agent, Vec3 position);
 
     Vec3 Position(NavAgentId agent) const;
+    /// The agents whose position or facing may have changed in the last Update: those taking part in
+    /// the crowd's steps after it or after the Update before (the others stand where they stood, and
+    /// only Warp, SetEnabled or a new mesh moves them). Thousands of resting agents are not in it.
+    const std::vector<NavWalker>& Walkers() const;
+    /// A number of the owner's for the agent, handed back by Walkers (0 until set).
+    void SetUser(NavAgentId agent, std::uint32_t user);
     Vec3 Velocity(NavAgentId agent) const; ///< m/s
     float Yaw(NavAgentId agent) const;     ///< degrees in [0, 360), 0 = +z, 90 = +x
     Quat Facing(NavAgentId agent) const;   ///< the rotation for Yaw
@@ -271,6 +284,7 @@ public:
     void DrawDebug(const NavLineSink& sink) const;
 
 private:
+    void UpdateSteps(float dt);
     struct Impl;
     std::unique_ptr<Impl> impl;
 };

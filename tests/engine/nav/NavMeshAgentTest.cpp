@@ -145,3 +145,46 @@ TEST_F(AgentInScene, TheSecondLoadOfALevelReadsItsMeshFromTheCache)
 }
 
 } // namespace
+
+TEST_F(AgentInScene, AnAgentLongAtRestIsTeleportedByAScriptAndWalksOnFromThere)
+{
+    NavMeshAgent* agent = Load();
+    Run(2.0f); // standing with nowhere to go: the crowd leaves it out of its steps
+    const Vec3 stood = agent->Object().Position();
+    Run(1.0f);
+    EXPECT_EQ(agent->Object().Position(), stood);
+
+    agent->Object().SetPosition({5, 0, 5});
+    engine->Frame(0.02);
+    EXPECT_LT(glm::length(agent->Object().Position() - Vec3(5, 0, 5)), 0.1f);
+    ASSERT_TRUE(agent->SetDestination({8, 0, 5}));
+    Run(2.0f);
+    EXPECT_LT(glm::length(agent->Object().Position() - Vec3(8, 0, 5)), 0.5f);
+}
+
+TEST_F(AgentInScene, AgentsKeepFollowingTheirObjectsWhenOthersComeAndGo)
+{
+    NavMeshAgent* first = Load();
+    Scene& scene = engine->GetScene();
+    auto make = [&](const char* name, Vec3 at) {
+        GameObject* o = scene.CreateObject(name);
+        o->SetActive(false);
+        o->SetPosition(at);
+        auto* a = o->AddComponent<NavMeshAgent>();
+        a->speed = 4;
+        a->stoppingDistance = 0.2f;
+        o->SetActive(true);
+        return a;
+    };
+    NavMeshAgent* second = make("Second", {-6, 0, 5});
+    NavMeshAgent* third = make("Third", {6, 0, 5});
+    first->SetDestination({8, 0, -5});
+    second->SetDestination({-8, 0, 8});
+    third->SetDestination({8, 0, 8});
+    Run(0.5f);
+    // The first goes while all three walk; the last one made takes its place in the lists.
+    scene.DestroyImmediate(&first->Object());
+    Run(3.0f);
+    EXPECT_LT(glm::length(second->Object().Position() - Vec3(-8, 0, 8)), 0.5f);
+    EXPECT_LT(glm::length(third->Object().Position() - Vec3(8, 0, 8)), 0.5f);
+}
