@@ -109,6 +109,9 @@ public:
     /// Grows whenever the world transform changes (also through a parent), so systems that mirror
     /// objects (physics, rendering) can tell what moved.
     std::uint32_t TransformVersion() const { return transformVersion_; }
+    /// For loops over thousands of objects: asks the memory ahead for what TransformVersion and
+    /// the world place read.
+    void PrefetchTransform() const { __builtin_prefetch(&transformVersion_); }
 
     // ---- components ----
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
@@ -184,28 +187,29 @@ private:
     void MarkWorldDirty();
     void UpdateWorld() const;
 
-    std::string name_;
-    std::string tag_ = "Untagged";
-    std::string levelId_;
+    // What every frame reads of thousands of objects comes first, together (the state, the place,
+    // the transform version), the names last.
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool removed_ = false;
     bool persistent_ = false;
-    GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
-    std::vector<std::unique_ptr<Component>> components_;
-    Scene* scene_ = nullptr;
-    std::uint64_t serial_ = 0;
-
-    Vec3 localPosition_{0};
-    Quat localRotation_{1, 0, 0, 0};
-    Vec3 localScale_{1};
     mutable bool worldDirty_ = true;
+    std::uint32_t transformVersion_ = 1;
+    GameObject* parent_ = nullptr;
     mutable Vec3 worldPosition_{0};
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1};
-    std::uint32_t transformVersion_ = 1;
+    Vec3 localPosition_{0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1};
+    std::vector<std::unique_ptr<Component>> components_;
+    std::vector<GameObject*> children_;
+    Scene* scene_ = nullptr;
+    std::uint64_t serial_ = 0;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    std::string levelId_;
 };
 
 template <class T> T* Component::GetComponent() const

@@ -539,13 +539,13 @@ void Scene::RunUpdates()
 {
     // With thousands of components most of the loop's cost is fetching each one and its object
     // from memory: ask for them a few ahead.
-    constexpr std::size_t kAhead = 4;
+    constexpr std::size_t kAhead = 8;
     const std::size_t n = updates_.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (i + 2 * kAhead < n)
             __builtin_prefetch(updates_[i + 2 * kAhead]);
         if (i + kAhead < n)
-            __builtin_prefetch(updates_[i + kAhead]->object_);
+            __builtin_prefetch(&updates_[i + kAhead]->object_->activeInHierarchy_);
         Component* c = updates_[i];
         if (c->started_ && c->enabled_ && c->object_->activeInHierarchy_ && !c->IsDestroyed())
             c->Update();

@@ -285,8 +285,7 @@ void NavService::AfterUpdates(float deltaTime)
     const std::size_t n = slots_.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (i + kAhead < n)
-            __builtin_prefetch(reinterpret_cast<const char*>(slots_[i + kAhead].object) + sizeof(GameObject) -
-                               1);
+            slots_[i + kAhead].object->PrefetchTransform();
         Slot& slot = slots_[i];
         if (!slot.walking || slot.object->TransformVersion() == slot.version)
             continue;

@@ -574,15 +574,14 @@ void PhysicsService::State::SyncOne(std::uint32_t index, bool fields)
 
 void PhysicsService::State::SyncAll(bool fields)
 {
-    // Most of the cost is fetching each object from memory: ask for them ahead (the transform
-    // version is near the end of an object). Colliders whose fields are not looked at (the
-    // setters apply those at once) are passed over unless their object moved.
+    // Most of the cost is fetching each object from memory: ask for them ahead. Colliders whose
+    // fields are not looked at (the setters apply those at once) are passed over unless their
+    // object moved.
     constexpr std::uint32_t kAhead = 8;
     const auto n = std::uint32_t(watch.size());
     for (std::uint32_t i = 0; i < n; ++i) {
         if (i + kAhead < n && watch[i + kAhead].wanted)
-            __builtin_prefetch(reinterpret_cast<const char*>(watch[i + kAhead].object) + sizeof(GameObject) -
-                               1);
+            watch[i + kAhead].object->PrefetchTransform();
         const Watch& w = watch[i];
         if (!w.wanted)
             continue;
