@@ -147,8 +147,18 @@ void GameObject::MarkWorldDirty()
     ++transformVersion_;
     if (children_.empty())
         return; // the usual case: no list to walk
+    bool grandchildren = false;
+    for (GameObject* c : children_) {
+        c->worldDirty_ = true;
+        ++c->transformVersion_;
+        grandchildren = grandchildren || !c->children_.empty();
+    }
+    if (!grandchildren)
+        return; // the next most usual: an enemy and its eyes
     // Iterative so deep hierarchies cannot overflow the stack.
-    std::vector<GameObject*> stack(children_.begin(), children_.end());
+    std::vector<GameObject*> stack;
+    for (GameObject* c : children_)
+        stack.insert(stack.end(), c->children_.begin(), c->children_.end());
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
@@ -202,18 +212,6 @@ void GameObject::SetLocalScale(Vec3 s)
         return;
     localScale_ = s;
     MarkWorldDirty();
-}
-
-Vec3 GameObject::Position() const
-{
-    UpdateWorld();
-    return worldPosition_;
-}
-
-Quat GameObject::Rotation() const
-{
-    UpdateWorld();
-    return worldRotation_;
 }
 
 Vec3 GameObject::LossyScale() const

@@ -79,9 +79,19 @@ public:
     Vec3 LocalEulerAngles() const { return ToEuler(localRotation_); }
     void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(FromEuler(degrees)); }
 
-    Vec3 Position() const;
+    Vec3 Position() const
+    {
+        if (worldDirty_)
+            UpdateWorld();
+        return worldPosition_;
+    }
     void SetPosition(Vec3 p);
-    Quat Rotation() const;
+    Quat Rotation() const
+    {
+        if (worldDirty_)
+            UpdateWorld();
+        return worldRotation_;
+    }
     void SetRotation(Quat q);
     /// World scale (products of local scales; shear from rotated non-uniform parents is ignored).
     Vec3 LossyScale() const;
