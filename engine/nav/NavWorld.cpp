@@ -24,6 +24,14 @@ namespace fs {
 namespace {
 constexpr int kMaxAgents = 16384;
 constexpr int kFirstCrowdCapacity = 32;
+
+/// The crowd's next size when it is full: a quarter more. The crowd walks all its places (used
+/// or not) three times a step, so a level of 10,000 agents should not pay for 16,384.
+int GrownCapacity(int capacity)
+{
+    return std::min(capacity + std::max(capacity / 4, kFirstCrowdCapacity), kMaxAgents);
+}
+
 // Polygons in one planned path; a longer one is walked in parts, planned again near its end.
 constexpr int kMaxPathPolys = RouteWindow::kMaxPolys;
 // FindPath answers with whole paths up to this many polygons.
@@ -353,8 +361,7 @@ struct NavWorld::Impl
     {
         Agent& a = agents[static_cast<std::size_t>(slot)];
         if (crowdCount >= crowdCapacity || a.settings.radius > crowdMaxRadius) {
-            const int capacity =
-                crowdCount >= crowdCapacity ? std::min(crowdCapacity * 2, kMaxAgents) : crowdCapacity;
+            const int capacity = crowdCount >= crowdCapacity ? GrownCapacity(crowdCapacity) : crowdCapacity;
             if (!RebuildCrowd(capacity, std::max(crowdMaxRadius, a.settings.radius)))
                 return false;
         }
@@ -1058,7 +1065,7 @@ bool NavWorld::LoadMesh(const std::vector<std::uint8_t>& bytes, std::string* err
     }
     int capacity = kFirstCrowdCapacity;
     while (capacity < w.agentCount && capacity < kMaxAgents)
-        capacity *= 2;
+        capacity = GrownCapacity(capacity);
     w.crowd.reset(dtAllocCrowd());
     if (!w.crowd || !w.crowd->init(capacity, maxRadius, w.mesh.get())) {
         w.DropMesh();
