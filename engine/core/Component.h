@@ -98,6 +98,7 @@ template <class T> void FillMoments(TypeInfo<T>& info)
             info.moments |= kHasApplicationQuit;
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
             info.createComponent = [] { return std::unique_ptr<Component>(new T()); };
+        info.size = sizeof(T);
         info.componentSelf = [](Component* c) -> void* { return static_cast<T*>(c); };
         info.componentSelfConst = [](const Component* c) -> const void* { return static_cast<const T*>(c); };
     } else if constexpr (std::is_default_constructible_v<T>) {

@@ -537,15 +537,24 @@ void Scene::RunFixedUpdates()
 
 void Scene::RunUpdates()
 {
-    // With thousands of components most of the loop's cost is fetching each one and its object
-    // from memory: ask for them a few ahead.
+    // With thousands of components most of the cost is fetching each one and its object from
+    // memory: ask ahead for the start of a component, then for the rest of it (what its Update
+    // reads) and for the part of its object every frame reads.
     constexpr std::size_t kAhead = 8;
+    constexpr std::uint32_t kLine = 64, kMostAhead = 8 * kLine;
     const std::size_t n = updates_.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (i + 2 * kAhead < n)
             __builtin_prefetch(updates_[i + 2 * kAhead]);
-        if (i + kAhead < n)
-            __builtin_prefetch(&updates_[i + kAhead]->object_->activeInHierarchy_);
+        if (i + kAhead < n) {
+            const Component* next = updates_[i + kAhead];
+            const char* object = reinterpret_cast<const char*>(&next->object_->activeInHierarchy_);
+            __builtin_prefetch(object);
+            __builtin_prefetch(object + kLine);
+            const std::uint32_t size = std::min(next->type_->size, kMostAhead);
+            for (std::uint32_t at = kLine; at < size; at += kLine)
+                __builtin_prefetch(reinterpret_cast<const char*>(next) + at);
+        }
         Component* c = updates_[i];
         if (c->started_ && c->enabled_ && c->object_->activeInHierarchy_ && !c->IsDestroyed())
             c->Update();

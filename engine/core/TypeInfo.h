@@ -83,6 +83,9 @@ public:
     std::vector<FieldDesc> statics;
     std::vector<MethodDesc> methods;
     std::uint32_t moments = 0;
+    /// sizeof a component of this type (0 for other types): loops over thousands ask ahead for all
+    /// of each one.
+    std::uint32_t size = 0;
     /// Makes a new component of this type (empty for types that are not components).
     std::function<std::unique_ptr<Component>()> createComponent;
     /// The address of the described object inside a component of this type (what the field and
