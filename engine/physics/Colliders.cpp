@@ -96,18 +96,6 @@ void Collider::SetTrigger(bool trigger)
 
 // ---- box ----------------------------------------------------------------------------------------
 
-void BoxCollider::SetCenter(Vec3 value)
-{
-    center_ = value;
-    ApplyShape();
-}
-
-void BoxCollider::SetSize(Vec3 value)
-{
-    size_ = value;
-    ApplyShape();
-}
-
 Collider::ShapeFields BoxCollider::Shape() const
 {
     return {ShapeType::Box, center_, size_, 0.5f, 2};
@@ -128,18 +116,6 @@ void BoxCollider::Describe(TypeInfo<BoxCollider>& t)
 
 // ---- sphere -------------------------------------------------------------------------------------
 
-void SphereCollider::SetCenter(Vec3 value)
-{
-    center_ = value;
-    ApplyShape();
-}
-
-void SphereCollider::SetRadius(float value)
-{
-    radius_ = value;
-    ApplyShape();
-}
-
 Collider::ShapeFields SphereCollider::Shape() const
 {
     return {ShapeType::Sphere, center_, Vec3(1), radius_, 2};
@@ -159,24 +135,6 @@ void SphereCollider::Describe(TypeInfo<SphereCollider>& t)
 }
 
 // ---- capsule ------------------------------------------------------------------------------------
-
-void CapsuleCollider::SetCenter(Vec3 value)
-{
-    center_ = value;
-    ApplyShape();
-}
-
-void CapsuleCollider::SetRadius(float value)
-{
-    radius_ = value;
-    ApplyShape();
-}
-
-void CapsuleCollider::SetHeight(float value)
-{
-    height_ = value;
-    ApplyShape();
-}
 
 Collider::ShapeFields CapsuleCollider::Shape() const
 {

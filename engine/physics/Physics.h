@@ -104,6 +104,12 @@ public:
 protected:
     /// Applies the fields to the body now (the setters of derived colliders call it).
     void ApplyShape();
+    /// Sets one field of the shape and applies it.
+    template <class F> void Reshape(F& field, F value)
+    {
+        field = value;
+        ApplyShape();
+    }
 
     template <class T> static void DescribeCollider(TypeInfo<T>& t)
     {
@@ -126,8 +132,8 @@ public:
     Vec3 Center() const { return center_; } ///< metres, object space
     Vec3 Size() const { return size_; }     ///< full size, metres, each > 0
     /// Set and applied at once (rays see it now).
-    void SetCenter(Vec3 value);
-    void SetSize(Vec3 value);
+    void SetCenter(Vec3 value) { Reshape(center_, value); }
+    void SetSize(Vec3 value) { Reshape(size_, value); }
 
     ShapeFields Shape() const override;
     static void Describe(TypeInfo<BoxCollider>& t);
@@ -146,8 +152,8 @@ public:
     Vec3 Center() const { return center_; }  ///< metres, object space
     float Radius() const { return radius_; } ///< metres, > 0
     /// Set and applied at once (rays see it now).
-    void SetCenter(Vec3 value);
-    void SetRadius(float value);
+    void SetCenter(Vec3 value) { Reshape(center_, value); }
+    void SetRadius(float value) { Reshape(radius_, value); }
 
     ShapeFields Shape() const override;
     static void Describe(TypeInfo<SphereCollider>& t);
@@ -166,9 +172,9 @@ public:
     /// Full height, caps included, metres (at least 2 x radius is used).
     float Height() const { return height_; }
     /// Set and applied at once (rays see it now).
-    void SetCenter(Vec3 value);
-    void SetRadius(float value);
-    void SetHeight(float value);
+    void SetCenter(Vec3 value) { Reshape(center_, value); }
+    void SetRadius(float value) { Reshape(radius_, value); }
+    void SetHeight(float value) { Reshape(height_, value); }
 
     ShapeFields Shape() const override;
     static void Describe(TypeInfo<CapsuleCollider>& t);
