@@ -288,56 +288,35 @@ void BM_Frame1000ChasingAnd9000OnGuard(benchmark::State& state)
 }
 BENCHMARK(BM_Frame1000ChasingAnd9000OnGuard)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// The parts of a 1,000-chaser frame, each on its own (the level does not move on between them
-// except through the part measured).
-void BM_Part1000ChasingUpdates(benchmark::State& state)
+// The parts of a frame, each on its own (the level does not move on between them except through
+// the part measured), for the 1,000 chasers alone and with the 9,000 guards beside them.
+void Updates(Level& level)
 {
-    Level& level = Arena(false);
-    for (auto _ : state)
-        level.engine->GetScene().RunUpdates();
+    level.engine->GetScene().RunUpdates();
 }
-BENCHMARK(BM_Part1000ChasingUpdates)->Unit(benchmark::kMillisecond);
 
-// The same parts with the 9,000 guards beside them.
-void BM_Part10kUpdates(benchmark::State& state)
+void PhysicsTick(Level& level)
 {
-    Level& level = ArenaAndBarracks(false);
-    for (auto _ : state)
-        level.engine->GetScene().RunUpdates();
+    level.physics->PhysicsTick(0.02f);
 }
-BENCHMARK(BM_Part10kUpdates)->Unit(benchmark::kMillisecond);
 
-void BM_Part10kPhysicsTick(benchmark::State& state)
+void Crowd(Level& level)
 {
-    Level& level = ArenaAndBarracks(false);
-    for (auto _ : state)
-        level.physics->PhysicsTick(0.02f);
+    level.nav->AfterUpdates(static_cast<float>(kFrame));
 }
-BENCHMARK(BM_Part10kPhysicsTick)->Unit(benchmark::kMillisecond);
 
-void BM_Part10kCrowd(benchmark::State& state)
+void BM_Part(benchmark::State& state, bool withGuards, void (*part)(Level&))
 {
-    Level& level = ArenaAndBarracks(false);
+    Level& level = withGuards ? ArenaAndBarracks(false) : Arena(false);
     for (auto _ : state)
-        level.nav->AfterUpdates(static_cast<float>(kFrame));
+        part(level);
 }
-BENCHMARK(BM_Part10kCrowd)->Unit(benchmark::kMillisecond);
-
-void BM_Part1000ChasingCrowd(benchmark::State& state)
-{
-    Level& level = Arena(false);
-    for (auto _ : state)
-        level.nav->AfterUpdates(static_cast<float>(kFrame));
-}
-BENCHMARK(BM_Part1000ChasingCrowd)->Unit(benchmark::kMillisecond);
-
-void BM_Part1000ChasingPhysicsTick(benchmark::State& state)
-{
-    Level& level = Arena(false);
-    for (auto _ : state)
-        level.physics->PhysicsTick(0.02f);
-}
-BENCHMARK(BM_Part1000ChasingPhysicsTick)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Part, 1000ChasingUpdates, false, Updates)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Part, 1000ChasingPhysicsTick, false, PhysicsTick)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Part, 1000ChasingCrowd, false, Crowd)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Part, 10kUpdates, true, Updates)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Part, 10kPhysicsTick, true, PhysicsTick)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Part, 10kCrowd, true, Crowd)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -235,11 +235,17 @@ void NavService::Join(NavMeshAgent& agent)
         world_->SetUser(agent.agent_, agent.slot_);
 }
 
-void NavService::Leave(NavMeshAgent& agent)
+NavService::Slot* NavService::SlotOf(const NavMeshAgent& agent)
 {
     const std::uint32_t at = agent.slot_;
-    if (at >= slots_.size() || slots_[at].agent != &agent)
+    return at < slots_.size() && slots_[at].agent == &agent ? &slots_[at] : nullptr;
+}
+
+void NavService::Leave(NavMeshAgent& agent)
+{
+    if (!SlotOf(agent))
         return;
+    const std::uint32_t at = agent.slot_;
     slots_[at] = slots_.back();
     slots_.pop_back();
     if (at < slots_.size()) {
@@ -252,10 +258,9 @@ void NavService::Leave(NavMeshAgent& agent)
 
 void NavService::SetWalking(NavMeshAgent& agent, bool walking)
 {
-    if (agent.slot_ < slots_.size() && slots_[agent.slot_].agent == &agent) {
-        Slot& slot = slots_[agent.slot_];
-        slot.walking = walking && agent.agent_ != 0;
-        slot.version = slot.object->TransformVersion();
+    if (Slot* slot = SlotOf(agent)) {
+        slot->walking = walking && agent.agent_ != 0;
+        slot->version = slot->object->TransformVersion();
     }
 }
 

@@ -108,6 +108,8 @@ private:
     };
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> moved_; // slots whose objects a script moved, during AfterUpdates
+    /// The agent's slot, or nullptr when it has none.
+    Slot* SlotOf(const NavMeshAgent& agent);
     void Join(NavMeshAgent& agent);
     void Leave(NavMeshAgent& agent);
     void SetWalking(NavMeshAgent& agent, bool walking);

@@ -429,6 +429,9 @@ struct NavWorld::Impl
                static_cast<NavAgentId>(slot + 1);
     }
 
+    /// Plans, steers and moves for `dt` seconds (see NavWorld::Update).
+    void Advance(float dt);
+
     void CollectWalkers()
     {
         walkers.swap(lastWalkers);
@@ -1150,7 +1153,7 @@ NavAgentId NavWorld::AddAgent(std::string_view name, Vec3 position, const NavAge
         if (w.SnapAgent(a, position, where, "created"))
             w.Enter(slot, where);
     }
-    return (static_cast<NavAgentId>(generation) << 16) | static_cast<NavAgentId>(slot + 1);
+    return w.IdOf(slot);
 }
 
 void NavWorld::RemoveAgent(NavAgentId id)
@@ -1431,41 +1434,40 @@ void NavWorld::SetUser(NavAgentId id, std::uint32_t user)
         a->user = user;
 }
 
-void NavWorld::Update(float dt)
+void NavWorld::Impl::Advance(float dt)
 {
-    UpdateSteps(dt);
-    impl->CollectWalkers();
-}
-
-void NavWorld::UpdateSteps(float dt)
-{
-    Impl& w = *impl;
     if (!std::isfinite(dt) || dt <= 0) {
-        if (!w.warnedBadStep && !(dt == 0))
+        if (!warnedBadStep && !(dt == 0))
             Log::Warning("nav: update with a time step of " + std::to_string(dt) + " s ignored");
-        w.warnedBadStep = w.warnedBadStep || !(dt == 0);
+        warnedBadStep = warnedBadStep || !(dt == 0);
         return;
     }
-    if (!w.crowd) {
-        if (w.agentCount > 0 && !w.warnedNoMesh)
-            Log::Warning("nav: no navigation mesh is loaded; " + std::to_string(w.agentCount) +
+    if (!crowd) {
+        if (agentCount > 0 && !warnedNoMesh)
+            Log::Warning("nav: no navigation mesh is loaded; " + std::to_string(agentCount) +
                          " agents stand still");
-        w.warnedNoMesh = w.agentCount > 0;
+        warnedNoMesh = agentCount > 0;
         return;
     }
     dt = std::min(dt, kMaxUpdate);
-    if (w.stepInterval <= 0) {
+    if (stepInterval <= 0) {
         const int n = std::max(1, static_cast<int>(std::ceil(dt / kMaxStep - 1e-4f)));
         for (int i = 0; i < n; ++i)
-            w.Step(dt / static_cast<float>(n));
+            Step(dt / static_cast<float>(n));
         return;
     }
-    w.PlanPending();
-    w.sinceStep += dt;
-    while (w.sinceStep >= w.stepInterval) {
-        w.Step(w.stepInterval);
-        w.sinceStep -= w.stepInterval;
+    PlanPending();
+    sinceStep += dt;
+    while (sinceStep >= stepInterval) {
+        Step(stepInterval);
+        sinceStep -= stepInterval;
     }
+}
+
+void NavWorld::Update(float dt)
+{
+    impl->Advance(dt);
+    impl->CollectWalkers();
 }
 
 void NavWorld::SetStepInterval(float seconds)

@@ -133,6 +133,7 @@ private:
 
 /// Identifies an agent of one NavWorld. 0 is never an agent.
 using NavAgentId = std::uint32_t;
+inline constexpr NavAgentId kNoNavAgent = 0;
 
 /// An agent whose position may have changed, with the number its owner gave it (NavWorld::SetUser).
 struct NavWalker
@@ -140,7 +141,6 @@ struct NavWalker
     NavAgentId id = 0;
     std::uint32_t user = 0;
 };
-inline constexpr NavAgentId kNoNavAgent = 0;
 
 /// How an agent moves. Values out of range are clamped (with a warning naming the agent).
 struct NavAgentSettings
@@ -284,7 +284,6 @@ public:
     void DrawDebug(const NavLineSink& sink) const;
 
 private:
-    void UpdateSteps(float dt);
     struct Impl;
     std::unique_ptr<Impl> impl;
 };

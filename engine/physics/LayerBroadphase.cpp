@@ -73,7 +73,6 @@ btBroadphaseProxy* LayerBroadphase::createProxy(const btVector3& aabbMin, const 
     p->leaf = trees[p->layer].insert(Fat(aabbMin, aabbMax), p);
     ++reshaped[p->layer];
     touched |= 1u << p->layer;
-    occupied |= 1u << p->layer;
     MarkMoved(*p);
     return p;
 }
@@ -84,8 +83,6 @@ void LayerBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispa
     trees[p->layer].remove(p->leaf);
     ++reshaped[p->layer];
     touched |= 1u << p->layer;
-    if (!trees[p->layer].m_root)
-        occupied &= ~(1u << p->layer);
     pairs.removeOverlappingPairsContainingProxy(p, dispatcher);
     Unmark(*p);
     delete p;
@@ -135,9 +132,11 @@ void LayerBroadphase::Unmark(Proxy& p)
 
 void LayerBroadphase::Query(const btDbvtVolume& box, std::uint32_t layers, btDbvt::ICollide& collide) const
 {
-    for (layers &= occupied; layers; layers &= layers - 1) {
+    while (layers) {
         const int layer = __builtin_ctz(layers);
-        trees[layer].collideTVNoStackAlloc(trees[layer].m_root, box, stack, collide);
+        layers &= layers - 1;
+        if (trees[layer].m_root)
+            trees[layer].collideTVNoStackAlloc(trees[layer].m_root, box, stack, collide);
     }
 }
 

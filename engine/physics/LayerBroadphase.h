@@ -70,7 +70,6 @@ private:
     btDbvt trees[kLayers];
     int reshaped[kLayers] = {}; // leaves put in or taken out since the tree was last rebuilt
     std::uint32_t touched = 0;  // layers whose trees changed since the last pairing
-    std::uint32_t occupied = 0; // layers whose trees hold a leaf: the only ones a query walks
     btHashedOverlappingPairCache pairs;
     std::vector<Proxy*> moved;
     mutable btAlignedObjectArray<const btDbvtNode*> stack; // for tree walks

@@ -388,9 +388,6 @@ void PhysicsService::State::MakeBody(std::uint32_t index, bool inWorld)
     }
     if (rb && e.role == Role::Dynamic && e.body.IsValid())
         ApplyPending(*rb, e.body);
-    // Rigid bodies and motors have fields that may be assigned directly; other colliders change
-    // only through their setters.
-    e.polled = e.role != Role::Plain;
     if (e.role == Role::Dynamic && !e.listedDynamic) {
         e.listedDynamic = true;
         dynamicEntries.emplace_back(index, e.generation);

@@ -64,7 +64,6 @@ struct ColliderEntry
     bool inWorld = false;       ///< wanted, and the world took its shape
     bool sharesObject = false;  ///< another collider lives (or lived) on the same object
     bool listedDynamic = false; ///< in State::dynamicEntries
-    bool polled = false;        ///< its fields are looked at on every tick (rigid bodies, motors)
 
     // What the world holds, to see what changed.
     std::uint32_t version = 0;
@@ -112,7 +111,7 @@ struct PhysicsService::State
         const GameObject* object = nullptr;
         std::uint32_t version = 0;
         bool wanted = false;
-        bool polled = false;
+        bool polled = false; ///< its fields are looked at on every tick
     };
     std::vector<Watch> watch;
     std::vector<std::uint32_t> freeEntries;
@@ -162,12 +161,15 @@ struct PhysicsService::State
     void Rebuild(std::uint32_t index);
     /// Pushes what changed about one collider; `fields` also checks its shape and settings.
     void Sync(std::uint32_t index, bool fields);
+    /// Sync without refreshing the watch list (Sync does that afterwards).
     void SyncOne(std::uint32_t index, bool fields);
     void SyncAll(bool fields);
     void Mirror(std::uint32_t index)
     {
         const physics::ColliderEntry& e = entries[index];
-        watch[index] = {e.object, e.version, e.wanted && e.used, e.polled};
+        // Rigid bodies and motors have fields that may be assigned directly; other colliders
+        // change only through their setters.
+        watch[index] = {e.object, e.version, e.wanted && e.used, e.role != physics::Role::Plain};
     }
     /// Rigid bodies move their objects; true when one that moved may have followers (other
     /// colliders on its object, children).

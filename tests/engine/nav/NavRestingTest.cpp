@@ -11,24 +11,12 @@
 namespace fs {
 namespace {
 
+using navtest::FlatDistance;
+using navtest::kFrame;
+using navtest::RunUntilSettled;
 using navtest::Step;
 
-constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kLongEnoughToRest = 60 * 3;
-
-float FlatDistance(Vec3 a, Vec3 b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
-
-void RunUntilSettled(NavWorld& world, NavAgentId agent, float seconds)
-{
-    int still = 0;
-    for (int i = 0; i < static_cast<int>(seconds * 60) && still < 10; ++i) {
-        world.Update(kFrame);
-        still = glm::length(world.Velocity(agent)) < 1e-3f ? still + 1 : 0;
-    }
-}
 
 TEST(NavResting, AgentsJoiningWhileOthersRestNeverTakeTheirPlacesAndTheRestingAreStillSeen)
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace fs::navtest {
 
 NavGeometry Floor(float halfSize)
@@ -83,7 +85,21 @@ void Load(NavWorld& world, const NavGeometry& geometry, const NavBuildSettings& 
 void Step(NavWorld& world, int frames)
 {
     for (int i = 0; i < frames; ++i)
-        world.Update(1.0f / 60.0f);
+        world.Update(kFrame);
+}
+
+void RunUntilSettled(NavWorld& world, NavAgentId agent, float seconds)
+{
+    int still = 0;
+    for (int i = 0; i < static_cast<int>(seconds * 60) && still < 10; ++i) {
+        world.Update(kFrame);
+        still = glm::length(world.Velocity(agent)) < 1e-3f ? still + 1 : 0;
+    }
+}
+
+float FlatDistance(Vec3 a, Vec3 b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
 }
 
 LogCapture::LogCapture()

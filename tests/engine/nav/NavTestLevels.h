@@ -33,8 +33,17 @@ NavGeometry Rooms(int nx, int nz, float size, bool serpentine);
 /// Builds `geometry` and loads it into `world`; fails the test on error.
 void Load(NavWorld& world, const NavGeometry& geometry, const NavBuildSettings& settings = {});
 
+/// One frame at 60 frames a second, seconds.
+inline constexpr float kFrame = 1.0f / 60.0f;
+
 /// Steps `world` `frames` times at 60 frames a second.
 void Step(NavWorld& world, int frames);
+
+/// Steps until the agent has stood still for a moment or `seconds` have passed.
+void RunUntilSettled(NavWorld& world, NavAgentId agent, float seconds);
+
+/// Distance across the floor, heights left out.
+float FlatDistance(Vec3 a, Vec3 b);
 
 /// Collects warning lines while it lives and silences the log's echo.
 class LogCapture

@@ -7,25 +7,11 @@
 namespace fs {
 namespace {
 
+using navtest::FlatDistance;
+using navtest::kFrame;
 using navtest::LogCapture;
+using navtest::RunUntilSettled;
 using navtest::Step;
-
-constexpr float kFrame = 1.0f / 60.0f;
-
-float FlatDistance(Vec3 a, Vec3 b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
-
-// Steps until the agent has stood still for a moment or `seconds` have passed.
-void RunUntilSettled(NavWorld& world, NavAgentId agent, float seconds)
-{
-    int still = 0;
-    for (int i = 0; i < static_cast<int>(seconds * 60) && still < 10; ++i) {
-        world.Update(kFrame);
-        still = glm::length(world.Velocity(agent)) < 1e-3f ? still + 1 : 0;
-    }
-}
 
 class NavWorldOnWalledFloor : public ::testing::Test
 {
@@ -353,7 +339,12 @@ TEST(NavWorld, AgentsWalkingTowardEachOtherAvoidOneAnother)
 // back in as soon as someone walks their way, and as soon as they are sent somewhere.
 TEST(NavWorld, StandingAgentsAreStillWalkedRoundAndLeaveAtOnceWhenSent)
 {
-    enum class Standing { NoGoal, AtItsGoalAskedEveryFrame, Stopped };
+    enum class Standing
+    {
+        NoGoal,
+        AtItsGoalAskedEveryFrame,
+        Stopped
+    };
     for (Standing kind : {Standing::NoGoal, Standing::AtItsGoalAskedEveryFrame, Standing::Stopped}) {
         SCOPED_TRACE(static_cast<int>(kind));
         NavWorld world;
