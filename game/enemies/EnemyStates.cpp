@@ -9,6 +9,7 @@
 #include "game/enemies/AttackState.h"
 #include "game/enemies/AutoMissile.h"
 #include "game/enemies/ChaseState.h"
+#include "game/enemies/Enemy.h"
 #include "game/enemies/EnemyStateFields.h"
 #include "game/enemies/Missile.h"
 #include "game/enemies/PatrolState.h"
@@ -63,7 +64,8 @@ void EnemyStates::Describe(TypeInfo<EnemyStates>& t)
         .Message("HiddenShot", &EnemyStates::HiddenShot)
         .Validate([](const EnemyStates& es, ValidateContext& ctx) {
             const GameObject& o = es.Object();
-            if (!o.GetComponent<NavMeshAgent>())
+            // With a body on the object, the body's check names everything missing, this too.
+            if (!o.GetComponent<NavMeshAgent>() && !o.GetComponent<Enemy>())
                 ctx.Error("EnemyStates", "an enemy walks with a NavMeshAgent on its own object; add one");
             if (!es.vision.WasSet())
                 ctx.Error("EnemyStates.vision",

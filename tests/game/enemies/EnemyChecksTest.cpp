@@ -97,6 +97,11 @@ TEST_F(EnemyChecks, EachProblemIsOneMessageNamingTheObjectAndTheField)
         {"a behaviour without an agent", R"({"name": "Stiff", "children": [{"name": "Eyes"}], "components": [
              {"type": "EnemyStates", "vision": "Stiff/Eyes"}]})",
          "Stiff", "EnemyStates", "NavMeshAgent"},
+        {"a whole enemy but its agent", R"({"name": "Rooted", "tag": "Enemy", "children": [{"name": "Eyes"}],
+             "components": [{"type": "SpriteRenderer"}, {"type": "BoxCollider"},
+             {"type": "EnemyStates", "vision": "Rooted/Eyes"},
+             {"type": "Enemy", "Blood": ["templates/enemies/blood_a.json"]}]})",
+         "Rooted", "Enemy", "missing NavMeshAgent"},
         {"no eyes", Grunt(R"(, "vision": null)"), "Grunt", "EnemyStates.vision", "eyes are not set"},
         {"an enemy that can be shot has no blood", Grunt("", R"(, "Blood": [])"), "Grunt", "Enemy.Blood",
          "can be shot"},
