@@ -20,6 +20,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace fs::app {
 
@@ -82,6 +85,305 @@ void LoadBindings(Engine& engine)
     engine.GetInput().SetBindings(bindings);
 }
 
+// What one run of the game holds. Members are built in this order and torn down in reverse: the
+// window comes before the engine so that the renderer, which the engine's render service owns, goes
+// before the graphics context.
+struct Session
+{
+    explicit Session(const RunOptions& options) : o(options) {}
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const RunOptions& o;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<render::Renderer> renderer; ///< until the render service takes it
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<InputBridge> bridge;
+    Screen screen;
+    std::shared_ptr<InputScript> script;
+    InputRecorder recorder;
+};
+
+// What the frame loop leaves for the end of the run.
+struct FrameResults
+{
+    std::vector<double> frameMs; ///< timed frames of a benchmark, milliseconds
+    render::Image shot;          ///< the last frame, when a screenshot was asked for
+};
+
+/// 0 when the data folder is ready, else the exit code.
+int OpenDataFolder(const RunOptions& o)
+{
+    std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+    if (!Storage::SetDataDir(dataDir)) {
+        std::fprintf(stderr, "flatshot: cannot use the data folder %s\n", dataDir.c_str());
+        return 2;
+    }
+    Log::OpenFile(Storage::DataPath("flatshot.log"));
+    return 0;
+}
+
+int ShowProfile(const std::string& file)
+{
+    bool ok = false;
+    std::string text = ProfileShow(file.empty() ? Storage::DataPath("Profile.bin") : file, &ok);
+    std::fputs(text.c_str(), ok ? stdout : stderr);
+    if (!text.empty() && text.back() != '\n')
+        std::fputc('\n', ok ? stdout : stderr);
+    return ok ? 0 : 1;
+}
+
+int SetProfileValue(const std::string& keyValue)
+{
+    auto eq = keyValue.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        std::fprintf(stderr, "--profile-set: expected KEY=VALUE\n");
+        return 2;
+    }
+    std::string error;
+    if (!ProfileSet(Storage::DataPath("Profile.bin"), keyValue.substr(0, eq), keyValue.substr(eq + 1),
+                    &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+/// The exit code of the tool the options ask for, or nothing when they ask to play.
+std::optional<int> RunTool(const RunOptions& o)
+{
+    if (!o.validate.empty())
+        return Validate(o);
+    if (o.profileShow)
+        return ShowProfile(*o.profileShow);
+    if (!o.profileSet.empty())
+        return SetProfileValue(o.profileSet);
+    return std::nullopt;
+}
+
+/// Windowed runs draw into their window; headless runs draw only for a screenshot or a benchmark,
+/// into an offscreen one. False when that window or its renderer cannot be made.
+bool OpenWindow(Session& s)
+{
+    const RunOptions& o = s.o;
+    const bool draws = !o.headless || !o.screenshotFile.empty() || o.bench > 0;
+    if (!draws)
+        return true;
+    WindowDesc desc;
+    desc.width = o.width;
+    desc.height = o.height;
+    desc.resizable = !o.headless;
+    desc.offscreen = o.headless;
+    desc.vsync = false;
+    std::string error;
+    s.window = Window::Create(desc, &error); // says why itself when it cannot
+    if (!s.window)
+        return false;
+    s.renderer = render::Renderer::Create(&error);
+    if (!s.renderer) {
+        Log::Error(error);
+        return false;
+    }
+    return true;
+}
+
+/// The engine with its scene list, bindings and services. False when the scene list is unusable.
+bool StartEngine(Session& s)
+{
+    const RunOptions& o = s.o;
+    EngineConfig config;
+    config.contentDir = o.contentDir;
+    config.seed = o.seed;
+    s.engine = std::make_unique<Engine>(config);
+    Engine& engine = *s.engine;
+
+    LoadErrors listErrors;
+    if (!engine.LoadSceneList("scenes.json", &listErrors)) {
+        for (const LoadError& e : listErrors)
+            Log::Error(e.ToString());
+        return false;
+    }
+    LoadBindings(engine);
+    AddServices(engine, {o.headless, o.noAds}, std::move(s.renderer));
+    engine.drawGizmos = o.debugDraw;
+    return true;
+}
+
+/// Window events reach the input; a windowed run polls them every frame and keeps its frame rate.
+void ConnectWindow(Session& s)
+{
+    Engine& engine = *s.engine;
+    s.bridge = std::make_unique<InputBridge>(engine.GetInput());
+    if (!s.window)
+        return;
+    Window& window = *s.window;
+    InputBridge& bridge = *s.bridge;
+    auto fitToWindow = [&window, &bridge, render = engine.Get<RenderService>(), ui = engine.Get<UISystem>()] {
+        render->SetTargetSize(window.DrawableWidth(), window.DrawableHeight());
+        ui->SetPointerScale(window.PixelScale());
+        bridge.SetWindowSize(window.Width(), window.Height());
+    };
+    fitToWindow();
+    window.SetEventListener([&bridge, fitToWindow](const Event& e) {
+        bridge.Handle(e);
+        if (e.type == EventType::Resized)
+            fitToWindow();
+    });
+    if (s.o.headless)
+        return;
+    engine.pollInput = [&window, &bridge](Engine& e) {
+        bridge.BeginFrame();
+        window.PollEvents();
+        bridge.EndFrame();
+        if (window.QuitRequested())
+            e.Quit();
+    };
+    Input& input = engine.GetInput();
+    input.onCursorChanged = [w = &window](bool visible, bool locked) {
+        w->SetRelativeMouse(locked); // first-person look: relative motion while locked
+        w->SetCursorVisible(visible && !locked);
+    };
+    input.onCursorChanged(input.CursorVisible(), input.CursorLocked());
+    s.screen.SetTargetFrameRate(60);
+}
+
+/// The input script played back and the recorder listening. False when the script cannot be read.
+bool ConnectInputFiles(Session& s)
+{
+    Input& input = s.engine->GetInput();
+    if (!s.o.inputFile.empty()) {
+        s.script = std::make_shared<InputScript>();
+        std::string error;
+        if (!s.script->LoadFile(s.o.inputFile, &error)) {
+            Log::Error("input: " + error);
+            return false;
+        }
+        input.SetScript(s.script);
+    }
+    if (!s.o.recordFile.empty())
+        input.SetRecorder(&s.recorder);
+    return true;
+}
+
+/// 0 when a scene is running, else the exit code.
+int LoadFirstScene(Session& s)
+{
+    Engine& engine = *s.engine;
+    int start = s.o.scene.empty() ? 0 : engine.SceneIndex(s.o.scene);
+    if (start < 0) {
+        Log::Error("there is no scene \"" + s.o.scene + "\"");
+        return 2;
+    }
+    if (!engine.LoadSceneNow(start)) {
+        // The menu shows what went wrong; without a menu there is nothing to run.
+        if (start == 0 || !engine.LoadSceneNow(0))
+            return 1;
+    }
+    return 0;
+}
+
+// A benchmark first lets the level settle (starts, first uploads), then times every frame.
+constexpr long long kBenchWarmUp = 30;
+// A headless screenshot needs only its last frame drawn; one more before it makes sure nothing in
+// it depends on having been drawn once already.
+constexpr long long kScreenshotFramesDrawn = 2;
+
+/// How many frames the run lasts; nothing = until the player quits.
+std::optional<long long> FrameCount(const Session& s)
+{
+    const RunOptions& o = s.o;
+    if (o.bench > 0)
+        return kBenchWarmUp + o.bench;
+    // Headless runs without --frames stop when the input script ends.
+    if (!o.frames && o.headless && s.script)
+        return static_cast<long long>(s.script->LastFrame()) + 1;
+    return o.frames;
+}
+
+FrameResults RunFrames(Session& s)
+{
+    const RunOptions& o = s.o;
+    Engine& engine = *s.engine;
+    RenderService* render = engine.Get<RenderService>();
+    const std::optional<long long> frames = FrameCount(s);
+    FrameResults results;
+    auto last = std::chrono::steady_clock::now();
+    for (long long frame = 0; !frames || frame < *frames; ++frame) {
+        if (engine.QuitRequested())
+            break;
+        double dt = o.dt;
+        if (!o.headless) {
+            auto now = std::chrono::steady_clock::now();
+            dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+        }
+        if (o.headless && frames && o.bench == 0)
+            render->SetDrawing(*frames - frame <= kScreenshotFramesDrawn);
+        auto frameStart = std::chrono::steady_clock::now();
+        engine.Frame(dt);
+        if (o.bench > 0) {
+            // Wait for the drawing itself, not only for its commands to be sent.
+            if (render::Renderer* r = render->GetRenderer())
+                r->Finish();
+            if (frame >= kBenchWarmUp)
+                results.frameMs.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
+                        .count());
+        }
+        bool lastFrame = (frames && frame + 1 >= *frames) || engine.QuitRequested();
+        if (!o.screenshotFile.empty() && lastFrame)
+            results.shot = render->ReadPixels(); // before the swap, while the frame is still there
+        if (s.window && !o.headless) {
+            s.window->SwapBuffers();
+            s.screen.WaitForNextFrame();
+        }
+    }
+    engine.NotifyApplicationQuit();
+    return results;
+}
+
+void PrintBench(const Session& s, const std::vector<double>& frameMs)
+{
+    if (frameMs.empty())
+        return;
+    std::vector<double> sorted = frameMs;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double ms : sorted)
+        sum += ms;
+    auto at = [&](double q) { return sorted[static_cast<std::size_t>(q * (sorted.size() - 1))]; };
+    std::printf("bench: scene %s, %zu frames at %dx%d: median %.2f ms, mean %.2f ms, 90%% %.2f ms, "
+                "worst %.2f ms (%.0f fps at the median)\n",
+                s.engine->ActiveSceneName().c_str(), sorted.size(), s.o.width, s.o.height, at(0.5),
+                sum / static_cast<double>(sorted.size()), at(0.9), sorted.back(), 1000.0 / at(0.5));
+}
+
+/// Writes the state dump, the recording and the screenshot that were asked for; the exit code.
+int WriteOutputs(Session& s, const render::Image& shot)
+{
+    const RunOptions& o = s.o;
+    int code = 0;
+    std::string error;
+    if (!o.dumpStateFile.empty() && !WriteStateDump(*s.engine, o.dumpStateFile, &error)) {
+        Log::Error("dump: " + error);
+        code = 1;
+    }
+    if (!o.recordFile.empty() && !s.recorder.Save(o.recordFile, &error)) {
+        Log::Error("record: " + error);
+        code = 1;
+    }
+    if (!o.screenshotFile.empty()) {
+        if (shot.rgba.empty()) {
+            Log::Error("screenshot: no frame was drawn, so there is nothing to write");
+            code = 1;
+        } else if (!render::WritePngFile(o.screenshotFile, shot, &error)) {
+            Log::Error("screenshot: " + error);
+            code = 1;
+        }
+    }
+    return code;
+}
+
 } // namespace
 
 std::string FindContentDir(const std::string& option, const char* argv0)
@@ -102,218 +404,23 @@ std::string FindContentDir(const std::string& option, const char* argv0)
 
 int Run(const RunOptions& o)
 {
-    std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
-    if (!Storage::SetDataDir(dataDir)) {
-        std::fprintf(stderr, "flatshot: cannot use the data folder %s\n", dataDir.c_str());
-        return 2;
-    }
-    Log::OpenFile(Storage::DataPath("flatshot.log"));
+    if (int code = OpenDataFolder(o))
+        return code;
     RegisterTypes();
+    if (std::optional<int> code = RunTool(o))
+        return *code;
 
-    if (!o.validate.empty())
-        return Validate(o);
-    if (o.profileShow) {
-        bool ok = false;
-        std::string text =
-            ProfileShow(o.profileShow->empty() ? Storage::DataPath("Profile.bin") : *o.profileShow, &ok);
-        std::fputs(text.c_str(), ok ? stdout : stderr);
-        if (!text.empty() && text.back() != '\n')
-            std::fputc('\n', ok ? stdout : stderr);
-        return ok ? 0 : 1;
-    }
-    if (!o.profileSet.empty()) {
-        auto eq = o.profileSet.find('=');
-        if (eq == std::string::npos || eq == 0) {
-            std::fprintf(stderr, "--profile-set: expected KEY=VALUE\n");
-            return 2;
-        }
-        std::string error;
-        if (!ProfileSet(Storage::DataPath("Profile.bin"), o.profileSet.substr(0, eq),
-                        o.profileSet.substr(eq + 1), &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        return 0;
-    }
-
-    // Windowed runs draw into their window; headless runs draw only for a screenshot, into an
-    // offscreen one. The window comes before the engine so that the renderer, which the engine's
-    // render service owns, goes before the graphics context.
-    std::unique_ptr<Window> window;
-    std::unique_ptr<render::Renderer> renderer;
-    const bool draws = !o.headless || !o.screenshotFile.empty() || o.bench > 0;
-    if (draws) {
-        WindowDesc desc;
-        desc.width = o.width;
-        desc.height = o.height;
-        desc.resizable = !o.headless;
-        desc.offscreen = o.headless;
-        desc.vsync = false;
-        std::string error;
-        window = Window::Create(desc, &error); // says why itself when it cannot
-        if (!window)
-            return 1;
-        renderer = render::Renderer::Create(&error);
-        if (!renderer) {
-            Log::Error(error);
-            return 1;
-        }
-    }
-
-    EngineConfig config;
-    config.contentDir = o.contentDir;
-    config.seed = o.seed;
-    Engine engine(config);
-
-    LoadErrors listErrors;
-    if (!engine.LoadSceneList("scenes.json", &listErrors)) {
-        for (const LoadError& e : listErrors)
-            Log::Error(e.ToString());
+    Session s(o);
+    if (!OpenWindow(s) || !StartEngine(s))
         return 1;
-    }
-    LoadBindings(engine);
-    AddServices(engine, {o.headless, o.noAds}, std::move(renderer));
-    engine.drawGizmos = o.debugDraw;
-
-    RenderService* render = engine.Get<RenderService>();
-    UISystem* ui = engine.Get<UISystem>();
-    InputBridge bridge(engine.GetInput());
-    Screen screen;
-    if (window) {
-        auto fitToWindow = [&] {
-            render->SetTargetSize(window->DrawableWidth(), window->DrawableHeight());
-            ui->SetPointerScale(window->PixelScale());
-            bridge.SetWindowSize(window->Width(), window->Height());
-        };
-        fitToWindow();
-        window->SetEventListener([&](const Event& e) {
-            bridge.Handle(e);
-            if (e.type == EventType::Resized)
-                fitToWindow();
-        });
-    }
-    if (window && !o.headless) {
-        engine.pollInput = [&](Engine& e) {
-            bridge.BeginFrame();
-            window->PollEvents();
-            bridge.EndFrame();
-            if (window->QuitRequested())
-                e.Quit();
-        };
-        Input& input = engine.GetInput();
-        input.onCursorChanged = [w = window.get()](bool visible, bool locked) {
-            w->SetRelativeMouse(locked); // first-person look: relative motion while locked
-            w->SetCursorVisible(visible && !locked);
-        };
-        input.onCursorChanged(input.CursorVisible(), input.CursorLocked());
-        screen.SetTargetFrameRate(60);
-    }
-
-    std::shared_ptr<InputScript> script;
-    if (!o.inputFile.empty()) {
-        script = std::make_shared<InputScript>();
-        std::string error;
-        if (!script->LoadFile(o.inputFile, &error)) {
-            Log::Error("input: " + error);
-            return 2;
-        }
-        engine.GetInput().SetScript(script);
-    }
-    InputRecorder recorder;
-    if (!o.recordFile.empty())
-        engine.GetInput().SetRecorder(&recorder);
-
-    int start = o.scene.empty() ? 0 : engine.SceneIndex(o.scene);
-    if (start < 0) {
-        Log::Error("there is no scene \"" + o.scene + "\"");
+    ConnectWindow(s);
+    if (!ConnectInputFiles(s))
         return 2;
-    }
-    if (!engine.LoadSceneNow(start)) {
-        // The menu shows what went wrong; without a menu there is nothing to run.
-        if (start == 0 || !engine.LoadSceneNow(0))
-            return 1;
-    }
-
-    // Headless runs without --frames stop when the input script ends.
-    std::optional<long long> frames = o.frames;
-    if (!frames && o.headless && script)
-        frames = static_cast<long long>(script->LastFrame()) + 1;
-    // A benchmark first lets the level settle (starts, first uploads), then times every frame.
-    constexpr long long kBenchWarmUp = 30;
-    if (o.bench > 0)
-        frames = kBenchWarmUp + o.bench;
-    std::vector<double> frameMs;
-
-    // A headless screenshot needs only its last frame drawn; one more before it makes sure
-    // nothing in it depends on having been drawn once already.
-    constexpr long long kScreenshotFramesDrawn = 2;
-    render::Image shot;
-    auto last = std::chrono::steady_clock::now();
-    for (long long frame = 0; !frames || frame < *frames; ++frame) {
-        if (engine.QuitRequested())
-            break;
-        double dt = o.dt;
-        if (!o.headless) {
-            auto now = std::chrono::steady_clock::now();
-            dt = std::chrono::duration<double>(now - last).count();
-            last = now;
-        }
-        if (o.headless && frames && o.bench == 0)
-            render->SetDrawing(*frames - frame <= kScreenshotFramesDrawn);
-        auto frameStart = std::chrono::steady_clock::now();
-        engine.Frame(dt);
-        if (o.bench > 0) {
-            // Wait for the drawing itself, not only for its commands to be sent.
-            if (render::Renderer* r = render->GetRenderer())
-                r->Finish();
-            if (frame >= kBenchWarmUp)
-                frameMs.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
-                        .count());
-        }
-        bool lastFrame = (frames && frame + 1 >= *frames) || engine.QuitRequested();
-        if (!o.screenshotFile.empty() && lastFrame)
-            shot = render->ReadPixels(); // before the swap, while the frame is still there
-        if (window && !o.headless) {
-            window->SwapBuffers();
-            screen.WaitForNextFrame();
-        }
-    }
-    engine.NotifyApplicationQuit();
-
-    if (!frameMs.empty()) {
-        std::vector<double> sorted = frameMs;
-        std::sort(sorted.begin(), sorted.end());
-        double sum = 0;
-        for (double ms : sorted)
-            sum += ms;
-        auto at = [&](double q) { return sorted[static_cast<std::size_t>(q * (sorted.size() - 1))]; };
-        std::printf("bench: scene %s, %zu frames at %dx%d: median %.2f ms, mean %.2f ms, 90%% %.2f ms, "
-                    "worst %.2f ms (%.0f fps at the median)\n",
-                    engine.ActiveSceneName().c_str(), sorted.size(), o.width, o.height, at(0.5),
-                    sum / static_cast<double>(sorted.size()), at(0.9), sorted.back(), 1000.0 / at(0.5));
-    }
-
-    int code = 0;
-    std::string error;
-    if (!o.dumpStateFile.empty() && !WriteStateDump(engine, o.dumpStateFile, &error)) {
-        Log::Error("dump: " + error);
-        code = 1;
-    }
-    if (!o.recordFile.empty() && !recorder.Save(o.recordFile, &error)) {
-        Log::Error("record: " + error);
-        code = 1;
-    }
-    if (!o.screenshotFile.empty()) {
-        if (shot.rgba.empty()) {
-            Log::Error("screenshot: no frame was drawn, so there is nothing to write");
-            code = 1;
-        } else if (!render::WritePngFile(o.screenshotFile, shot, &error)) {
-            Log::Error("screenshot: " + error);
-            code = 1;
-        }
-    }
-    return code;
+    if (int code = LoadFirstScene(s))
+        return code;
+    FrameResults results = RunFrames(s);
+    PrintBench(s, results.frameMs);
+    return WriteOutputs(s, results.shot);
 }
 
 } // namespace fs::app
