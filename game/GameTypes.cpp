@@ -18,6 +18,10 @@
 #include "game/enemies/Vision.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/MainMenu.h"
+#include "game/level/DangerZone.h"
+#include "game/level/ElevatorScript.h"
+#include "game/level/LightSourceSetup.h"
+#include "game/level/SwitchScript.h"
 #include "game/player/CameraShake.h"
 #include "game/player/FlashScreen.h"
 #include "game/player/HeadBobbing.h"
@@ -123,6 +127,10 @@ void RegisterGameTypes()
     r.Register<StaticBillboardChange>("StaticBillboardChange");
     r.Register<ProceduralAnimation>("ProceduralAnimation");
     r.Register<DeleteAfterAnimation>("DeleteAfterAnimation");
+    r.Register<ElevatorScript>("ElevatorScript");
+    r.Register<SwitchScript>("SwitchScript");
+    r.Register<DangerZone>("DangerZone");
+    r.Register<LightSourceSetup>("LightSourceSetup");
 }
 
 void AddGameSceneChecks(Engine& engine)
