@@ -8,6 +8,7 @@
 #include "game/enemies/DeleteAfterAnimation.h"
 #include "game/enemies/DynamicBillboardChange.h"
 #include "game/enemies/Enemy.h"
+#include "game/enemies/EnemyAnimation.h"
 #include "game/enemies/EnemyLevelChecks.h"
 #include "game/enemies/EnemyStates.h"
 #include "game/enemies/EnemyVoice.h"
@@ -124,6 +125,7 @@ void RegisterGameTypes()
     r.Register<AutoMissile>("AutoMissile");
     r.Register<FaceCamera>("FaceCamera");
     r.Register<DynamicBillboardChange>("DynamicBillboardChange");
+    r.Register<EnemyAnimation>("EnemyAnimation");
     r.Register<StaticBillboardChange>("StaticBillboardChange");
     r.Register<ProceduralAnimation>("ProceduralAnimation");
     r.Register<DeleteAfterAnimation>("DeleteAfterAnimation");
