@@ -93,6 +93,25 @@ float VerticalFactor(TextAnchor a)
 
 } // namespace
 
+/// Four bars just outside the node's rectangle, so the focused control stands out whatever its
+/// own colours are.
+static void FocusFrame(const UINode& n, std::vector<UiQuad>& out)
+{
+    const float w = std::max(1.0f, std::round(kFocusFrameWidth * n.unitScale.y));
+    const float g = std::round(kFocusFrameGap * n.unitScale.y);
+    const UiRect r{n.rect.x - g - w, n.rect.y - g - w, n.rect.width + 2 * (g + w),
+                   n.rect.height + 2 * (g + w)};
+    for (UiRect bar : {UiRect{r.x, r.y, r.width, w}, UiRect{r.x, r.y + r.height - w, r.width, w},
+                       UiRect{r.x, r.y + w, w, r.height - 2 * w},
+                       UiRect{r.x + r.width - w, r.y + w, w, r.height - 2 * w}}) {
+        UiQuad q;
+        q.rect = bar;
+        q.color = kFocusFrameColor;
+        q.clip = n.clip;
+        out.push_back(std::move(q));
+    }
+}
+
 FontId DrawListBuilder::FontFor(TextSystem& text, const std::string& name, const std::string& contentDir)
 {
     if (name.empty())
@@ -116,11 +135,12 @@ FontId DrawListBuilder::FontFor(TextSystem& text, const std::string& name, const
 }
 
 void DrawListBuilder::Build(const UILayout& layout, TextSystem* text, const std::string& contentDir,
-                            std::vector<UiQuad>& out)
+                            std::vector<UiQuad>& out, const Selectable* focused)
 {
     // When the atlas starts over in the middle of a frame the glyphs laid out before are stale:
     // one more pass lays them out on the new atlas.
-    if (BuildOnce(layout, text, contentDir, out) || BuildOnce(layout, text, contentDir, out))
+    if (BuildOnce(layout, text, contentDir, out, focused) ||
+        BuildOnce(layout, text, contentDir, out, focused))
         return;
     if (!warnedAtlas_)
         Log::Warning(
@@ -129,7 +149,7 @@ void DrawListBuilder::Build(const UILayout& layout, TextSystem* text, const std:
 }
 
 bool DrawListBuilder::BuildOnce(const UILayout& layout, TextSystem* text, const std::string& contentDir,
-                                std::vector<UiQuad>& out)
+                                std::vector<UiQuad>& out, const Selectable* focused)
 {
     out.clear();
     const auto& nodes = layout.Nodes();
@@ -161,6 +181,9 @@ bool DrawListBuilder::BuildOnce(const UILayout& layout, TextSystem* text, const 
                 out.push_back(std::move(q));
             }
         }
+
+        if (focused && n.selectable == focused)
+            FocusFrame(n, out);
 
         Text* label = n.text;
         if (!label || !text || label->text.empty() || !(label->color.a > 0))

@@ -21,14 +21,15 @@ public:
     static constexpr std::size_t kMaxFonts = 32;
 
     /// Replaces `out` with the quads of `layout`. Without a text module (`text` null) labels
-    /// are left out. `contentDir` is where font files named by labels are looked for.
+    /// are left out. `contentDir` is where font files named by labels are looked for. The
+    /// `focused` Selectable, if any, gets a bright frame around it.
     void Build(const UILayout& layout, TextSystem* text, const std::string& contentDir,
-               std::vector<UiQuad>& out);
+               std::vector<UiQuad>& out, const Selectable* focused = nullptr);
 
 private:
     /// Returns false when a label's glyphs belong to an older atlas epoch than the atlas now has.
     bool BuildOnce(const UILayout& layout, TextSystem* text, const std::string& contentDir,
-                   std::vector<UiQuad>& out);
+                   std::vector<UiQuad>& out, const Selectable* focused);
     FontId FontFor(TextSystem& text, const std::string& name, const std::string& contentDir);
 
     std::map<std::string, FontId> fonts_;

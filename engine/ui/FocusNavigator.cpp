@@ -153,10 +153,24 @@ const Candidate* Nearest(const std::vector<Candidate>& all, const Candidate& fro
 void FocusNavigator::Update(const UILayout& layout, const Input& input, float realDelta, Actions& actions)
 {
     std::vector<Candidate> all = Candidates(layout);
+    // A screen that opened this frame (over another one, too) takes the focus to its first
+    // Selectable; with nothing focused, the first on screen takes it.
+    std::vector<Candidate> opened;
+    for (const Candidate& c : all)
+        if (std::find(seen_.begin(), seen_.end(), c.selectable) == seen_.end())
+            opened.push_back(c);
+    seen_.clear();
+    for (const Candidate& c : all)
+        seen_.push_back(c.selectable);
     const Candidate* current = nullptr;
     for (const Candidate& c : all)
         if (c.selectable == focused_.Get())
             current = &c;
+    const Candidate* first = !opened.empty() ? TopLeft(opened) : current ? nullptr : TopLeft(all);
+    if (first) {
+        focused_ = Ref<Selectable>(first->selectable);
+        current = first;
+    }
     if (!current)
         focused_.Reset();
     submitting_ = false;

@@ -1,7 +1,9 @@
 #pragma once
 /// Keyboard and gamepad focus in menus: the arrows move the focus between interactable
 /// Selectables by where they are on screen, Enter or Space press the focused Button, and the
-/// arrows along a focused Slider step its value. Part of fs_ui, not its public API.
+/// arrows along a focused Slider step its value. When a screen opens (Selectables that were not
+/// there last frame) its first one, top left, takes the focus, so Enter acts at once; so does
+/// the first one on screen when the focused one goes. Part of fs_ui, not its public API.
 
 #include "engine/core/Input.h"
 #include "engine/core/Ref.h"
@@ -33,6 +35,8 @@ public:
 
 private:
     Ref<Selectable> focused_;
+    /// The Selectables that could take the focus last frame, to tell when a screen opens.
+    std::vector<const Selectable*> seen_;
     bool submitting_ = false;
     Key heldArrow_ = Key::None;
     float heldFor_ = 0;

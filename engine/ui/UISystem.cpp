@@ -235,8 +235,11 @@ void UISystem::AfterUpdates(float)
 
     bool mouseUsable = !input.CursorLocked() && !input.TouchMode();
     pointer_->Update(*layout_, input, mouseUsable, pointerScale_, actions_);
-    if (pointer_->PressBegan())
-        focus_->SetFocus(nullptr);
+    // The mouse and touch move the focus too: to what the pointer comes over or presses.
+    Selectable* hovered = pointer_->Hovered();
+    if (hovered && (hovered != lastHovered_.Get() || pointer_->PressBegan()))
+        focus_->SetFocus(hovered);
+    lastHovered_ = Ref<Selectable>(hovered);
     focus_->Update(*layout_, input, engine_.GetTime().unscaledDeltaTime, actions_);
 
     RunActions();
@@ -297,7 +300,8 @@ void UISystem::BuildDrawList()
             anyText = true;
             break;
         }
-    draw_->Build(*layout_, anyText ? GetTextSystem() : text_.get(), engine_.Assets().ContentDir(), quads_);
+    draw_->Build(*layout_, anyText ? GetTextSystem() : text_.get(), engine_.Assets().ContentDir(), quads_,
+                 focus_->Focused());
 }
 
 TextSystem* UISystem::GetTextSystem()

@@ -40,6 +40,7 @@
 #include "engine/core/Assets.h"
 #include "engine/core/Color.h"
 #include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Subsystem.h"
 #include "engine/text/Text.h"
 
@@ -87,6 +88,12 @@ struct UiQuad
     /// Only pixels inside it are drawn (from RectClip); none: no clipping.
     std::optional<UiRect> clip;
 };
+
+/// The frame drawn around the focused Selectable (so keyboard and gamepad players see where they
+/// are): its colour, and its width and gap outside the Selectable's rectangle in canvas units.
+inline constexpr Color kFocusFrameColor{1.0f, 0.82f, 0.18f, 1.0f};
+inline constexpr float kFocusFrameWidth = 3;
+inline constexpr float kFocusFrameGap = 2;
 
 struct UISystemOptions
 {
@@ -181,6 +188,8 @@ private:
     float pointerScale_ = 1;
     int cursorPolicy_ = -1;
     bool modalSeen_ = false;
+    /// What the pointer was over last frame, so that only a change of it moves the focus.
+    Ref<Selectable> lastHovered_;
 
     std::unique_ptr<TextSystem> text_;
     bool textFailed_ = false;

@@ -44,21 +44,49 @@ protected:
     std::vector<float> values;
 };
 
-TEST_F(Focus, NothingIsFocusedUntilTheFirstArrowWhichFocusesTheTopLeftOne)
+TEST_F(Focus, AMenuThatOpensFocusesItsTopLeftSelectableAtOnce)
 {
-    EXPECT_EQ(ui->Focused(), nullptr);
-    EXPECT_EQ(resume->state, SelectionState::Normal);
-    Press(Key::Right);
     EXPECT_EQ(ui->Focused(), resume);
     EXPECT_EQ(resume->state, SelectionState::Highlighted);
 
-    // The top row's leftmost when the top row has several.
-    ui->SetFocus(nullptr);
+    // The top row's leftmost when the top row has several; the focused one going hands the
+    // focus to the first on screen.
     resume->Object().SetActive(false);
     restart->Object().SetActive(false);
     quit->Object().SetActive(false);
-    Press(Key::Down);
+    Step();
     EXPECT_EQ(ui->Focused(), previous);
+}
+
+TEST_F(Focus, AScreenOpeningOverAnotherTakesTheFocusToItsFirstButton)
+{
+    ui->SetFocus(quit);
+    Step();
+    // The pause screen over the death screen: the new screen's first button, not the old focus.
+    GameObject* pause = MakeRect(canvas, "Over", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    Button* back = MakeButton(pause, "Back", At({0, -250}, {240, 50}), &clicks["Back"]);
+    MakeButton(pause, "Leave", At({0, -310}, {240, 50}), &clicks["Leave"]);
+    Step();
+    EXPECT_EQ(ui->Focused(), back);
+    Press(Key::Enter);
+    EXPECT_EQ(clicks["Back"], 1) << "Enter acts at once on the screen that opened";
+}
+
+TEST_F(Focus, TheFocusedButtonIsFramedInABrightColourWhenDrawn)
+{
+    auto framed = [&] {
+        int bars = 0;
+        for (const UiQuad& q : ui->DrawList())
+            bars += q.color == kFocusFrameColor;
+        return bars;
+    };
+    Step();
+    EXPECT_EQ(framed(), 4);
+    const std::size_t before = ui->DrawList().size();
+    Press(Key::Down);
+    EXPECT_EQ(ui->Focused(), restart);
+    EXPECT_EQ(framed(), 4) << "one frame, moved with the focus";
+    EXPECT_EQ(ui->DrawList().size(), before);
 }
 
 TEST_F(Focus, ArrowsMoveToTheNearestSelectableInTheirDirection)
@@ -69,8 +97,7 @@ TEST_F(Focus, ArrowsMoveToTheNearestSelectableInTheirDirection)
         const char* focused;
     };
     const Move moves[] = {
-        {Key::Down, "Resume"}, // the first press only focuses
-        {Key::Down, "Restart"},
+        {Key::Down, "Restart"}, // Resume had the focus when the menu opened
         {Key::Down, "Quit"},
         {Key::Down, "Previous"}, // the label between the
                                  // arrows is no Selectable
@@ -93,9 +120,8 @@ TEST_F(Focus, ArrowsMoveToTheNearestSelectableInTheirDirection)
 
 TEST_F(Focus, EnterAndSpacePressTheFocusedButton)
 {
-    Press(Key::Enter); // nothing focused: nothing pressed
-    EXPECT_EQ(clicks["Resume"], 0);
-    Press(Key::Down);
+    Press(Key::Enter); // the menu's first button has the focus from the start
+    EXPECT_EQ(clicks["Resume"], 1);
     Press(Key::Down);
     Press(Key::Enter);
     EXPECT_EQ(clicks["Restart"], 1);
@@ -110,7 +136,8 @@ TEST_F(Focus, EnterAndSpacePressTheFocusedButton)
     Step();
     EXPECT_EQ(restart->state, SelectionState::Highlighted);
     EXPECT_EQ(clicks["Restart"], 3);
-    EXPECT_EQ(clicks["Resume"] + clicks["Quit"], 0);
+    EXPECT_EQ(clicks["Resume"], 1);
+    EXPECT_EQ(clicks["Quit"], 0);
 }
 
 TEST_F(Focus, LeftAndRightStepAFocusedSlider)
@@ -164,9 +191,9 @@ TEST_F(Focus, AHiddenMenuTakesNoFocusAndLeavesTheArrowsToTheGame)
     In().Release(Key::Up);
     Step();
 
-    // Shown again (the pause screen), the next arrow focuses it; hidden, the focus goes.
+    // Shown again (the pause screen), its first button takes the focus; hidden, the focus goes.
     screen->SetActive(true);
-    Press(Key::Down);
+    Step();
     EXPECT_EQ(ui->Focused(), resume);
     screen->SetActive(false);
     Step();
@@ -181,13 +208,18 @@ TEST_F(Focus, DisabledSelectablesAreSkipped)
     EXPECT_EQ(ui->Focused(), quit);
 }
 
-TEST_F(Focus, APointerPressClearsTheKeyboardFocus)
+TEST_F(Focus, TheMouseComingOverAButtonOrATouchOnItMovesTheFocusThere)
 {
     ui->SetFocus(quit);
     Step();
-    Click({10, 10});
-    EXPECT_EQ(ui->Focused(), nullptr);
+    Click({10, 10}); // on nothing: the focus stays
+    EXPECT_EQ(ui->Focused(), quit);
+    In().SetMousePosition({640, 360 - 80}); // over Restart
+    Step();
+    EXPECT_EQ(ui->Focused(), restart);
     EXPECT_EQ(quit->state, SelectionState::Normal);
+    Press(Key::Down); // the keyboard goes on from there
+    EXPECT_EQ(ui->Focused(), quit);
 }
 
 } // namespace

@@ -131,6 +131,7 @@ TEST_F(Pointer, AClickNeedsPressAndReleaseOverTheSameButton)
 
 TEST_F(Pointer, HoveringHighlightsAndTheTintMultipliesTheImageWhenDrawn)
 {
+    MakeButton(canvas, "First", At({0, 200}, {200, 100})); // takes the focus when the menu opens
     Button* b = MakeButton(canvas, "Button", At({0, 0}, {200, 100}));
     b->highlightedColor = Color{0.5f, 0.5f, 0.5f, 1};
     b->Object().GetComponent<Image>()->color = Color{1, 0, 0, 1};
@@ -140,8 +141,10 @@ TEST_F(Pointer, HoveringHighlightsAndTheTintMultipliesTheImageWhenDrawn)
     In().SetMousePosition({640, 360});
     Step();
     EXPECT_EQ(b->state, SelectionState::Highlighted);
-    ASSERT_EQ(ui->DrawList().size(), 1u);
-    EXPECT_EQ(ui->DrawList()[0].color, (Color{0.5f, 0, 0, 1}));
+    int tinted = 0;
+    for (const UiQuad& q : ui->DrawList())
+        tinted += q.color == Color{0.5f, 0, 0, 1};
+    EXPECT_EQ(tinted, 1);
     EXPECT_EQ(b->Object().GetComponent<Image>()->color, (Color{1, 0, 0, 1}))
         << "the field itself is left alone";
 }
