@@ -11,6 +11,20 @@
 ///
 /// Any type with a static Describe works: components, data assets, and plain records kept in
 /// lists (those read and write as JSON objects).
+///
+/// A derived class takes its base class's table with Base, then adds its own:
+///
+///     static void Describe(TypeInfo<HitscanWeapon>& t)
+///     {
+///         t.Base<Weapon>()
+///          .Field("weaponDamage", &HitscanWeapon::weaponDamage);
+///     }
+///
+/// Base copies the base's fields, messages, operations and level checks (not its class-wide
+/// Static values, which stay with the class that declares them). The base needs a Describe of its
+/// own; it may be abstract and need not be registered. An entry the derived class names again
+/// replaces the base's in place, so a derived class can narrow a base field or a message.
+/// Field also takes a base member directly (t.Field("baseFOV", &Weapon::baseFOV)).
 
 #include "engine/core/JsonDocument.h"
 #include "engine/core/Math.h"
@@ -189,13 +203,23 @@ template <class A> std::decay_t<A> ConvertArg(const MessageArg& arg)
     }
 }
 
+template <class T> class TypeInfo;
+
+template <class T>
+concept Describable = requires(TypeInfo<T>& t)
+{
+    T::Describe(t);
+};
+
 template <class T> class TypeInfo : public TypeInfoBase
 {
 public:
     TypeInfo() { type = typeid(T); }
 
-    template <class F> TypeInfo& Field(const char* fieldName, F T::*member)
+    template <class F, class C>
+    requires std::is_base_of_v<C, T> TypeInfo& Field(const char* fieldName, F C::*baseMember)
     {
+        F T::*member = baseMember;
         FieldDesc d;
         d.name = fieldName;
         d.read = [member](void* o, const Json& j, ReadContext& ctx) {
@@ -207,7 +231,48 @@ public:
         d.copy = [member](void* dst, const void* src, CopyContext& ctx) {
             FieldCodec<F>::Copy(static_cast<T*>(dst)->*member, static_cast<const T*>(src)->*member, ctx);
         };
-        fields.push_back(std::move(d));
+        ReplaceField(std::move(d));
+        return *this;
+    }
+
+    /// Everything B's Describe declares (see the top of this file), at this point in the table.
+    template <class B> TypeInfo& Base()
+    {
+        static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "Base takes a base class of T");
+        static_assert(Describable<B>, "the base class needs a Describe of its own");
+        // Built here rather than taken from TypeOf<B>() so the base's own table is not required
+        // to be finished first (Describe functions may run in any order at start-up).
+        TypeInfo<B> base;
+        B::Describe(base);
+        auto down = [](void* o) -> void* { return static_cast<B*>(static_cast<T*>(o)); };
+        auto downConst = [](const void* o) -> const void* {
+            return static_cast<const B*>(static_cast<const T*>(o));
+        };
+        for (FieldDesc& f : base.fields) {
+            FieldDesc d;
+            d.name = f.name;
+            d.read = [down, read = std::move(f.read)](void* o, const Json& j, ReadContext& ctx) {
+                return read(down(o), j, ctx);
+            };
+            d.write = [downConst, write = std::move(f.write)](const void* o, WriteContext& ctx) {
+                return write(downConst(o), ctx);
+            };
+            d.copy = [down, downConst, copy = std::move(f.copy)](void* dst, const void* src,
+                                                                 CopyContext& ctx) {
+                copy(down(dst), downConst(src), ctx);
+            };
+            ReplaceField(std::move(d));
+        }
+        for (MethodDesc& m : base.methods) {
+            m.invoke = [down, invoke = std::move(m.invoke)](void* o, const MessageArg& a) {
+                invoke(down(o), a);
+            };
+            Replace(std::move(m));
+        }
+        for (auto& check : base.validators)
+            validators.push_back([downConst, check = std::move(check)](const void* o, ValidateContext& ctx) {
+                check(downConst(o), ctx);
+            });
         return *this;
     }
 
@@ -275,6 +340,16 @@ private:
         Replace(std::move(m));
         return *this;
     }
+    void ReplaceField(FieldDesc d)
+    {
+        for (FieldDesc& existing : fields) {
+            if (existing.name == d.name) {
+                existing = std::move(d);
+                return;
+            }
+        }
+        fields.push_back(std::move(d));
+    }
     void Replace(MethodDesc m)
     {
         for (MethodDesc& existing : methods) {
@@ -286,12 +361,6 @@ private:
         }
         methods.push_back(std::move(m));
     }
-};
-
-template <class T>
-concept Describable = requires(TypeInfo<T>& t)
-{
-    T::Describe(t);
 };
 
 /// The field table of T, built on first use from T::Describe (if T has one). Defined in Component.h.

@@ -90,17 +90,6 @@ FieldDesc KeyField(const char* name, Key TouchButton::*member)
     return d;
 }
 
-/// The fields every Selectable has, for Selectable and the classes built on it.
-template <class T> void DescribeSelectable(TypeInfo<T>& t)
-{
-    t.Field("interactable", static_cast<bool T::*>(&Selectable::interactable))
-        .Field("targetGraphic", static_cast<Ref<Image> T::*>(&Selectable::targetGraphic))
-        .Field("normalColor", static_cast<Color T::*>(&Selectable::normalColor))
-        .Field("highlightedColor", static_cast<Color T::*>(&Selectable::highlightedColor))
-        .Field("pressedColor", static_cast<Color T::*>(&Selectable::pressedColor))
-        .Field("disabledColor", static_cast<Color T::*>(&Selectable::disabledColor));
-}
-
 } // namespace
 
 void Canvas::Describe(TypeInfo<Canvas>& t)
@@ -179,7 +168,12 @@ Color Selectable::TintColor() const
 
 void Selectable::Describe(TypeInfo<Selectable>& t)
 {
-    DescribeSelectable(t);
+    t.Field("interactable", &Selectable::interactable)
+        .Field("targetGraphic", &Selectable::targetGraphic)
+        .Field("normalColor", &Selectable::normalColor)
+        .Field("highlightedColor", &Selectable::highlightedColor)
+        .Field("pressedColor", &Selectable::pressedColor)
+        .Field("disabledColor", &Selectable::disabledColor);
 }
 
 void Button::Press()
@@ -190,8 +184,7 @@ void Button::Press()
 
 void Button::Describe(TypeInfo<Button>& t)
 {
-    DescribeSelectable(t);
-    t.Field("onClick", &Button::onClick).Operation("Press", &Button::Press);
+    t.Base<Selectable>().Field("onClick", &Button::onClick).Operation("Press", &Button::Press);
 }
 
 namespace {
@@ -227,8 +220,8 @@ void Slider::SetValueWithoutNotify(float newValue)
 
 void Slider::Describe(TypeInfo<Slider>& t)
 {
-    DescribeSelectable(t);
-    t.Field("minValue", &Slider::minValue)
+    t.Base<Selectable>()
+        .Field("minValue", &Slider::minValue)
         .Field("maxValue", &Slider::maxValue)
         .Field("value", &Slider::value)
         .Field("wholeNumbers", &Slider::wholeNumbers)

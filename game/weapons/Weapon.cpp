@@ -22,6 +22,35 @@ int Saturate(long long value)
 
 } // namespace
 
+void Weapon::Describe(TypeInfo<Weapon>& t)
+{
+    t.Field("PrimaryMode", &Weapon::PrimaryMode)
+        .Field("SecondaryMode", &Weapon::SecondaryMode)
+        .Field("weaponSpread", &Weapon::weaponSpread)
+        .Field("baseFOV", &Weapon::baseFOV)
+        .Field("weaponAimSpread", &Weapon::weaponAimSpread)
+        .Field("aimFOV", &Weapon::aimFOV)
+        .Field("timeBetweenShot", &Weapon::timeBetweenShot)
+        .Field("magazineSize", &Weapon::magazineSize)
+        .Field("ammoType", &Weapon::ammoType)
+        .Field("shotSound", &Weapon::shotSound)
+        .Field("reloadSound", &Weapon::reloadSound)
+        .Field("emptyGunSound", &Weapon::emptyGunSound)
+        .Field("UISprite", &Weapon::UISprite)
+        .Field("ammoText", &Weapon::ammoText)
+        .Field("WeaponUIImage", &Weapon::WeaponUIImage)
+        .Field("mainCamera", &Weapon::mainCamera)
+        .Field("ammoLeft", &Weapon::ammoLeft)
+        .Field("ammoClipLeft", &Weapon::ammoClipLeft)
+        .Field("isShot", &Weapon::isShot)
+        .Field("isReloading", &Weapon::isReloading)
+        .Field("timer", &Weapon::timer)
+        .Field("currentSpread", &Weapon::currentSpread)
+        .Field("source", &Weapon::source)
+        .Field("anim", &Weapon::anim)
+        .Operation("Reload", &Weapon::Reload);
+}
+
 // A magazine of exactly one round is a magazine like any other: it is filled on creation and
 // by a reload, as from two rounds up.
 

@@ -61,6 +61,9 @@ public:
     /// The ammunition label's text.
     std::string AmmoLabel() const;
 
+    /// The fields every weapon has; each kind takes them with t.Base<Weapon>().
+    static void Describe(fs::TypeInfo<Weapon>& t);
+
 protected:
     /// Whether the frame tick stands still while the game is paused.
     virtual bool PausedStandsStill() const = 0;
