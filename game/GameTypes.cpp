@@ -29,6 +29,7 @@
 #include "game/player/PlayerHealth.h"
 #include "game/player/PlayerMovement.h"
 #include "game/save/TinySaveManager.h"
+#include "game/ui/CoverScreens.h"
 #include "game/ui/SceneErrorLabel.h"
 #include "game/weapons/DynamicCrosshair.h"
 #include "game/weapons/Explosion.h"
@@ -36,6 +37,7 @@
 #include "game/weapons/HitscanWeapon.h"
 #include "game/weapons/ProjectileWeapon.h"
 #include "game/weapons/Rocket.h"
+#include "game/weapons/WeaponLower.h"
 #include "game/weapons/WeaponSceneChecks.h"
 #include "game/weapons/WeaponSwitch.h"
 #include "game/weapons/WeaponView.h"
@@ -113,10 +115,12 @@ void RegisterGameTypes()
     r.Register<Explosion>("Explosion");
     r.Register<ExplosionBarrel>("ExplosionBarrel");
     r.Register<WeaponSwitch>("WeaponSwitch");
+    r.Register<WeaponLower>("WeaponLower");
     r.Register<WeaponView>("WeaponView");
     r.Register<MyAdsSettings>("MyAdsSettings");
     r.Register<TinySaveManager>("TinySaveManager");
     r.Register<SceneErrorLabel>("SceneErrorLabel");
+    r.Register<CoverScreens>("CoverScreens");
     r.Register<EnemyStates>("EnemyStates");
     r.Register<Vision>("Vision");
     r.Register<Enemy>("Enemy");

@@ -73,6 +73,9 @@ void Weapon::OnEnable()
         ReadPool();
     if (Image* icon = WeaponUIImage.Get())
         icon->sprite = UISprite;
+    // The count shows the weapon in hand at once, even when it was picked while paused.
+    if (Text* label = ammoText.Get())
+        label->text = AmmoLabel();
     // The first shot after a switch is never held back.
     timer = 666;
 }

@@ -1,5 +1,9 @@
 #include "WeaponScene.h"
 
+#include "game/flow/GameManager.h"
+#include "game/player/PlayerHealth.h"
+#include "game/weapons/HitscanWeapon.h"
+#include "game/weapons/WeaponLower.h"
 #include "game/weapons/WeaponSwitch.h"
 
 using namespace fs;
@@ -166,6 +170,52 @@ TEST_F(Holder, AnEmptyHolderDoesNothing)
     Scroll(-1);
     Press(Key::Num1);
     EXPECT_EQ(sw->selectedWeapon, 0);
+}
+
+TEST_F(WeaponScene, TheAmmunitionLabelShowsTheWeaponPickedWhilePaused)
+{
+    HitscanWeapon* pistol = MakeHitscan(12, AmmoType::Bullet);
+    HitscanWeapon* shotgun = MakeHitscan(8, AmmoType::Shell);
+    auto* sw = Add<WeaponSwitch>(holder);
+    sw->weapons = {Ref<GameObject>(&pistol->Object()), Ref<GameObject>(&shotgun->Object())};
+    Create();
+    gameManager->SetNewAmmoAmount(AmmoType::Bullet, 50);
+    gameManager->SetNewAmmoAmount(AmmoType::Shell, 20);
+    Step(2);
+    EXPECT_EQ(label->text, pistol->AmmoLabel());
+    gameManager->paused = true;
+    Press(Key::Num2);
+    ASSERT_TRUE(shotgun->Object().ActiveSelf());
+    EXPECT_EQ(label->text, shotgun->AmmoLabel()) << "the count follows the switch at once";
+    EXPECT_NE(label->text, pistol->AmmoLabel());
+}
+
+TEST_F(WeaponScene, WhenThePlayerGoesDownTheWeaponSinksOutOfViewAndItsCountGoes)
+{
+    GameObject* player = Make("Player");
+    player->SetTag("Player");
+    auto* health = Add<PlayerHealth>(player);
+    health->maxHealth = health->startHealth = health->godHealth = 100;
+    GameObject* view = Make("View", holder);
+    GameObject* gun = Make("Pistol", view);
+    gun->SetLocalPosition({0, -12, 0});
+    auto* lower = Add<WeaponLower>(holder);
+    lower->view = view;
+    lower->hud = hud;
+    Create();
+    Step(5);
+    EXPECT_TRUE(view->ActiveSelf());
+    EXPECT_TRUE(hud->ActiveSelf()) << "nothing moves while the player is up";
+    EXPECT_FLOAT_EQ(gun->LocalPosition().y, -12);
+
+    health->SetEnabled(false); // as death and the end screen do
+    Step();
+    EXPECT_FALSE(hud->ActiveSelf());
+    EXPECT_LT(gun->LocalPosition().y, -12);
+    EXPECT_GT(gun->LocalPosition().y, -12 - lower->drop) << "it sinks, it does not vanish at once";
+    Step(static_cast<int>(lower->lowerTime / 0.02f) + 2);
+    EXPECT_FALSE(view->ActiveSelf()) << "out of view";
+    EXPECT_FLOAT_EQ(lower->lowered, lower->drop);
 }
 
 } // namespace
