@@ -21,6 +21,15 @@ AudioService::AudioService(Engine& engine, bool openDevice) : engine_(engine)
         Log::Warning(warning);
     if (!system_)
         Log::Warning("audio: no sound this run (another sound system is open)");
+    voices_.onLeave = [this](Voice& v) {
+        if (system_)
+            system_->DestroySource(AudioSourceId{v.id});
+    };
+}
+
+void AudioService::Attach(AudioSource& source)
+{
+    voices_.Join(source.link_, {&source, source.source_});
 }
 
 AudioService::~AudioService() = default;
@@ -55,11 +64,13 @@ void AudioService::AfterUpdates(float)
         ears = scene.FindWithTag("MainCamera");
     if (ears)
         system_->SetListener(ears->Position(), ears->Rotation());
-    for (AudioSource* s : scene.FindComponents<AudioSource>()) {
-        if (s->source_ == 0 || !s->spatial || s->Object().TransformVersion() == s->positionVersion_)
+    for (const Voice& v : voices_) {
+        AudioSource& s = *v.source;
+        const GameObject& o = s.Object();
+        if (!s.spatial || o.TransformVersion() == s.positionVersion_ || !o.ActiveInHierarchy())
             continue;
-        system_->SetPosition(AudioSourceId{s->source_}, s->Object().Position());
-        s->positionVersion_ = s->Object().TransformVersion();
+        system_->SetPosition(AudioSourceId{v.id}, o.Position());
+        s.positionVersion_ = o.TransformVersion();
     }
     system_->Update();
 }

@@ -4,6 +4,7 @@
 /// music stream. Works with no device (silence).
 
 #include "engine/core/Assets.h"
+#include "engine/core/ServiceList.h"
 #include "engine/core/Subsystem.h"
 
 #include <map>
@@ -43,8 +44,17 @@ public:
 
 private:
     friend class AudioSource;
+    /// The device's source of one AudioSource.
+    struct Voice
+    {
+        AudioSource* source = nullptr;
+        std::uint32_t id = 0;
+    };
+    void Attach(AudioSource& source);
+
     Engine& engine_;
     std::unique_ptr<AudioSystem> system_;
+    ServiceList<Voice> voices_; ///< every AudioSource that has a source on the device
     std::map<std::string, std::uint32_t> clips_;
     std::map<std::string, std::uint32_t> music_;
     std::string musicPlaying_;

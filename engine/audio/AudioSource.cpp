@@ -39,8 +39,11 @@ bool AudioSource::EnsureSource()
     if (!s || !s->System())
         return false;
     AudioSystem& sys = *s->System();
-    if (source_ == 0)
+    if (source_ == 0) {
         source_ = sys.CreateSource().value;
+        if (source_ != 0)
+            s->Attach(*this);
+    }
     AudioSourceId id{source_};
     sys.SetVolume(id, volume);
     sys.SetLoop(id, loop);
@@ -67,9 +70,7 @@ void AudioSource::OnDisable()
 
 void AudioSource::OnDestroy()
 {
-    if (source_ != 0)
-        if (AudioService* s = Service(); s && s->System())
-            s->System()->DestroySource(AudioSourceId{source_});
+    link_.Leave(); // the service lets go of the source
     source_ = 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/Assets.h"
 #include "engine/core/Component.h"
+#include "engine/core/ServiceList.h"
 
 #include <memory>
 
@@ -43,6 +44,7 @@ private:
     bool EnsureSource();
     std::uint32_t source_ = 0;
     std::uint32_t positionVersion_ = 0;
+    ServiceLink link_; ///< on the service's list while it has a source there
 };
 
 /// Marks where the ears are; without one, the main camera hears.

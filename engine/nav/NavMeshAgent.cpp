@@ -99,8 +99,8 @@ void NavMeshAgent::OnDestroy()
     if (NavService* s = Service()) {
         if (agent_ != 0)
             s->World().RemoveAgent(agent_);
-        s->Leave(*this);
     }
+    link_.Leave();
     agent_ = 0;
 }
 
@@ -173,6 +173,11 @@ NavService::NavService(Engine& engine) : engine_(engine), world_(std::make_uniqu
     // The crowd steers at 30 Hz whatever the frame rate (positions run on smoothly between steps):
     // a big crowd then costs a fraction per frame, and paths are still planned every frame.
     world_->SetStepInterval(1.0f / 30.0f);
+    // The world knows each agent by its slot.
+    slots_.onMove = [this](Slot& slot, std::uint32_t at) {
+        if (slot.agent->agent_ != 0)
+            world_->SetUser(slot.agent->agent_, at);
+    };
 }
 
 NavService::~NavService() = default;
@@ -229,31 +234,14 @@ void NavService::OnSceneBuilt(Scene& scene)
 
 void NavService::Join(NavMeshAgent& agent)
 {
-    agent.slot_ = static_cast<std::uint32_t>(slots_.size());
-    slots_.push_back({&agent, &agent.Object(), agent.Object().TransformVersion(), false});
+    slots_.Join(agent.link_, {&agent, &agent.Object(), agent.Object().TransformVersion(), false});
     if (agent.agent_ != 0)
-        world_->SetUser(agent.agent_, agent.slot_);
+        world_->SetUser(agent.agent_, agent.link_.Slot());
 }
 
 NavService::Slot* NavService::SlotOf(const NavMeshAgent& agent)
 {
-    const std::uint32_t at = agent.slot_;
-    return at < slots_.size() && slots_[at].agent == &agent ? &slots_[at] : nullptr;
-}
-
-void NavService::Leave(NavMeshAgent& agent)
-{
-    if (!SlotOf(agent))
-        return;
-    const std::uint32_t at = agent.slot_;
-    slots_[at] = slots_.back();
-    slots_.pop_back();
-    if (at < slots_.size()) {
-        NavMeshAgent& moved = *slots_[at].agent;
-        moved.slot_ = at;
-        if (moved.agent_ != 0)
-            world_->SetUser(moved.agent_, at);
-    }
+    return slots_.Find(agent.link_);
 }
 
 void NavService::SetWalking(NavMeshAgent& agent, bool walking)

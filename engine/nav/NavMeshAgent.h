@@ -4,6 +4,7 @@
 /// mesh when a scene loads and moves the agents each frame.
 
 #include "engine/core/Component.h"
+#include "engine/core/ServiceList.h"
 #include "engine/core/Subsystem.h"
 
 #include <cstdint>
@@ -58,8 +59,8 @@ private:
     NavService* Service() const;
     void PushSettings();
     std::uint32_t agent_ = 0;
-    /// Its place in the service's list, while it has one.
-    std::uint32_t slot_ = 0;
+    /// Its place in the service's list, from Awake to OnDestroy.
+    ServiceLink link_;
     /// The service, looked up once (agents ask it for everything).
     mutable NavService* service_ = nullptr;
     /// Where the service last put the object: a script that moved it elsewhere teleports the agent
@@ -106,12 +107,11 @@ private:
         std::uint32_t version = 0;
         bool walking = false;
     };
-    std::vector<Slot> slots_;
+    ServiceList<Slot> slots_;
     std::vector<std::uint32_t> moved_; // slots whose objects a script moved, during AfterUpdates
     /// The agent's slot, or nullptr when it has none.
     Slot* SlotOf(const NavMeshAgent& agent);
     void Join(NavMeshAgent& agent);
-    void Leave(NavMeshAgent& agent);
     void SetWalking(NavMeshAgent& agent, bool walking);
     /// Puts the agent's object where its world agent stands (and faces).
     void Place(Slot& slot, bool teleported);

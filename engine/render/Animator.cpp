@@ -211,8 +211,7 @@ void Animator::Advance(float seconds)
 
 void Animator::OnEnable()
 {
-    if (RenderService* s = Context().Get<RenderService>())
-        s->Attach(*this);
+    SignUp<RenderService>(*this);
 }
 
 void Animator::OnDisable()
@@ -220,14 +219,7 @@ void Animator::OnDisable()
     // Enabled again, it starts over from the default state, the next time anything asks (so a
     // Play from a neighbour's OnEnable in the same moment still counts).
     bound_.reset();
-    if (link_.service)
-        link_.service->Detach(*this);
-}
-
-Animator::~Animator()
-{
-    if (link_.service)
-        link_.service->Detach(*this);
+    link_.Leave();
 }
 
 } // namespace fs

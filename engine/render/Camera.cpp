@@ -57,20 +57,12 @@ Camera* Camera::Main(const Scene& scene)
 
 void Camera::OnEnable()
 {
-    if (RenderService* s = Context().Get<RenderService>())
-        s->Attach(*this);
+    SignUp<RenderService>(*this);
 }
 
 void Camera::OnDisable()
 {
-    if (link_.service)
-        link_.service->Detach(*this);
-}
-
-Camera::~Camera()
-{
-    if (link_.service)
-        link_.service->Detach(*this);
+    link_.Leave();
 }
 
 } // namespace fs

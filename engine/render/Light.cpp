@@ -19,20 +19,12 @@ void Light::Describe(TypeInfo<Light>& t)
 
 void Light::OnEnable()
 {
-    if (RenderService* s = Context().Get<RenderService>())
-        s->Attach(*this);
+    SignUp<RenderService>(*this);
 }
 
 void Light::OnDisable()
 {
-    if (link_.service)
-        link_.service->Detach(*this);
-}
-
-Light::~Light()
-{
-    if (link_.service)
-        link_.service->Detach(*this);
+    link_.Leave();
 }
 
 } // namespace fs

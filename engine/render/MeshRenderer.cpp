@@ -29,20 +29,12 @@ Material& MeshRenderer::MaterialInstance()
 
 void MeshRenderer::OnEnable()
 {
-    if (RenderService* s = Context().Get<RenderService>())
-        s->Attach(*this);
+    SignUp<RenderService>(*this);
 }
 
 void MeshRenderer::OnDisable()
 {
-    if (link_.service)
-        link_.service->Detach(*this);
-}
-
-MeshRenderer::~MeshRenderer()
-{
-    if (link_.service)
-        link_.service->Detach(*this);
+    link_.Leave();
 }
 
 } // namespace fs

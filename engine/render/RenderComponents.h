@@ -16,6 +16,7 @@
 
 #include "engine/core/Assets.h"
 #include "engine/core/Component.h"
+#include "engine/core/ServiceList.h"
 
 #include <memory>
 #include <string>
@@ -25,13 +26,6 @@
 namespace fs {
 
 class RenderService;
-
-/// Where a component is known to the render service (the service's business only).
-struct RenderLink
-{
-    RenderService* service = nullptr;
-    int slot = -1;
-};
 
 /// What the player looks through: from its object, along the object's forward axis (+z), with
 /// the object's +x to the right of the picture and +y up.
@@ -58,13 +52,12 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    ~Camera() override;
 
     static void Describe(TypeInfo<Camera>& t);
 
 private:
     friend class RenderService;
-    RenderLink link_;
+    ServiceLink link_;
 };
 
 /// A flat picture in the x-y plane of its object: x to the right, y up, seen from the object's
@@ -92,13 +85,12 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    ~SpriteRenderer() override;
 
     static void Describe(TypeInfo<SpriteRenderer>& t);
 
 private:
     friend class RenderService;
-    RenderLink link_;
+    ServiceLink link_;
     std::shared_ptr<Material> instance_;
 };
 
@@ -121,13 +113,12 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    ~MeshRenderer() override;
 
     static void Describe(TypeInfo<MeshRenderer>& t);
 
 private:
     friend class RenderService;
-    RenderLink link_;
+    ServiceLink link_;
     std::shared_ptr<Material> instance_;
 };
 
@@ -144,13 +135,12 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    ~Light() override;
 
     static void Describe(TypeInfo<Light>& t);
 
 private:
     friend class RenderService;
-    RenderLink link_;
+    ServiceLink link_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -253,7 +243,6 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    ~Animator() override;
 
     static void Describe(TypeInfo<Animator>& t);
 
@@ -265,7 +254,7 @@ private:
     void ShowFrame();
     void Warn(const std::string& what, const std::string& name) const;
 
-    RenderLink link_;
+    ServiceLink link_;
     /// The controller the state below belongs to (kept alive while it is in use).
     std::shared_ptr<AnimatorController> bound_;
     int state_ = -1;

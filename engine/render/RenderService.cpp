@@ -274,12 +274,12 @@ struct RenderService::Impl
     SceneLook look;
     RenderSyncStats stats;
 
-    std::vector<Camera*> cameras;
-    std::vector<SpriteProxy> sprites;
-    std::vector<std::pair<MeshRenderer*, BoxProxy>> boxes;
+    ServiceList<Camera*> cameras{ServiceList<Camera*>::Order::Kept}; // the first enabled one wins
+    ServiceList<SpriteProxy> sprites;
+    ServiceList<std::pair<MeshRenderer*, BoxProxy>> boxes;
     std::unordered_map<const Brush*, BoxProxy> brushes;
-    std::vector<LightProxy> lights;
-    std::vector<Animator*> animators;
+    ServiceList<LightProxy> lights;
+    ServiceList<Animator*> animators;
     std::uint64_t frame = 0;
 
     std::vector<LevelPart> level;
@@ -296,6 +296,15 @@ struct RenderService::Impl
     {
         if (renderer)
             textures = std::make_unique<TextureCache>(*renderer);
+        sprites.onLeave = [this](SpriteProxy& p) {
+            if (renderer && p.id)
+                renderer->DestroySprite(p.id);
+        };
+        boxes.onLeave = [this](std::pair<MeshRenderer*, BoxProxy>& p) { ReleaseBox(p.second); };
+        lights.onLeave = [this](LightProxy& p) {
+            if (renderer && p.id)
+                renderer->DestroyLight(p.id);
+        };
     }
 
     TextureId TextureOf(const std::shared_ptr<Texture>& t) { return t ? textures->Get(*t) : TextureId{}; }
@@ -691,20 +700,7 @@ RenderService::RenderService(Engine& engine, std::unique_ptr<Renderer> renderer)
     });
 }
 
-RenderService::~RenderService()
-{
-    // Components outliving the service must not call back.
-    for (Camera* c : impl_->cameras)
-        c->link_ = {};
-    for (SpriteProxy& p : impl_->sprites)
-        p.component->link_ = {};
-    for (auto& [c, p] : impl_->boxes)
-        c->link_ = {};
-    for (LightProxy& p : impl_->lights)
-        p.component->link_ = {};
-    for (Animator* a : impl_->animators)
-        a->link_ = {};
-}
+RenderService::~RenderService() = default;
 
 void RenderService::OnSceneBuilt(Scene&)
 {
@@ -824,116 +820,31 @@ const RenderSyncStats& RenderService::LastSync() const
 
 void RenderService::Attach(Camera& c)
 {
-    if (c.link_.service == this)
-        return;
-    c.link_ = {this, 0};
-    impl_->cameras.push_back(&c);
-}
-
-void RenderService::Detach(Camera& c)
-{
-    if (c.link_.service != this)
-        return;
-    auto& list = impl_->cameras;
-    list.erase(std::remove(list.begin(), list.end(), &c), list.end()); // keeps the order: first wins
-    c.link_ = {};
+    impl_->cameras.Join(c.link_, &c);
 }
 
 void RenderService::Attach(SpriteRenderer& c)
 {
-    if (c.link_.service == this)
-        return;
-    c.link_ = {this, int(impl_->sprites.size())};
     SpriteProxy p;
     p.component = &c;
-    impl_->sprites.push_back(std::move(p));
-}
-
-void RenderService::Detach(SpriteRenderer& c)
-{
-    if (c.link_.service != this)
-        return;
-    auto& list = impl_->sprites;
-    auto slot = std::size_t(c.link_.slot);
-    if (impl_->renderer && list[slot].id)
-        impl_->renderer->DestroySprite(list[slot].id);
-    if (slot + 1 != list.size()) {
-        list[slot] = std::move(list.back());
-        list[slot].component->link_.slot = int(slot);
-    }
-    list.pop_back();
-    c.link_ = {};
+    impl_->sprites.Join(c.link_, std::move(p));
 }
 
 void RenderService::Attach(MeshRenderer& c)
 {
-    if (c.link_.service == this)
-        return;
-    c.link_ = {this, int(impl_->boxes.size())};
-    impl_->boxes.emplace_back(&c, BoxProxy{});
-}
-
-void RenderService::Detach(MeshRenderer& c)
-{
-    if (c.link_.service != this)
-        return;
-    auto& list = impl_->boxes;
-    auto slot = std::size_t(c.link_.slot);
-    impl_->ReleaseBox(list[slot].second);
-    if (slot + 1 != list.size()) {
-        list[slot] = std::move(list.back());
-        list[slot].first->link_.slot = int(slot);
-    }
-    list.pop_back();
-    c.link_ = {};
+    impl_->boxes.Join(c.link_, {&c, BoxProxy{}});
 }
 
 void RenderService::Attach(Light& c)
 {
-    if (c.link_.service == this)
-        return;
-    c.link_ = {this, int(impl_->lights.size())};
     LightProxy p;
     p.component = &c;
-    impl_->lights.push_back(p);
-}
-
-void RenderService::Detach(Light& c)
-{
-    if (c.link_.service != this)
-        return;
-    auto& list = impl_->lights;
-    auto slot = std::size_t(c.link_.slot);
-    if (impl_->renderer && list[slot].id)
-        impl_->renderer->DestroyLight(list[slot].id);
-    if (slot + 1 != list.size()) {
-        list[slot] = list.back();
-        list[slot].component->link_.slot = int(slot);
-    }
-    list.pop_back();
-    c.link_ = {};
+    impl_->lights.Join(c.link_, p);
 }
 
 void RenderService::Attach(Animator& c)
 {
-    if (c.link_.service == this)
-        return;
-    c.link_ = {this, int(impl_->animators.size())};
-    impl_->animators.push_back(&c);
-}
-
-void RenderService::Detach(Animator& c)
-{
-    if (c.link_.service != this)
-        return;
-    auto& list = impl_->animators;
-    auto slot = std::size_t(c.link_.slot);
-    if (slot + 1 != list.size()) {
-        list[slot] = list.back();
-        list[slot]->link_.slot = int(slot);
-    }
-    list.pop_back();
-    c.link_ = {};
+    impl_->animators.Join(c.link_, &c);
 }
 
 } // namespace fs

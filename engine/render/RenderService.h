@@ -113,21 +113,12 @@ public:
     const RenderSyncStats& LastSync() const;
 
 private:
-    friend class Camera;
-    friend class SpriteRenderer;
-    friend class MeshRenderer;
-    friend class Light;
-    friend class Animator;
+    template <class S, class C> friend void SignUp(C& member);
     void Attach(Camera& c);
     void Attach(SpriteRenderer& c);
     void Attach(MeshRenderer& c);
     void Attach(Light& c);
     void Attach(Animator& c);
-    void Detach(Camera& c);
-    void Detach(SpriteRenderer& c);
-    void Detach(MeshRenderer& c);
-    void Detach(Light& c);
-    void Detach(Animator& c);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

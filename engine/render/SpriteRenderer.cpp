@@ -29,20 +29,12 @@ Material& SpriteRenderer::MaterialInstance()
 
 void SpriteRenderer::OnEnable()
 {
-    if (RenderService* s = Context().Get<RenderService>())
-        s->Attach(*this);
+    SignUp<RenderService>(*this);
 }
 
 void SpriteRenderer::OnDisable()
 {
-    if (link_.service)
-        link_.service->Detach(*this);
-}
-
-SpriteRenderer::~SpriteRenderer()
-{
-    if (link_.service)
-        link_.service->Detach(*this);
+    link_.Leave();
 }
 
 } // namespace fs
