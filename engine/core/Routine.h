@@ -15,7 +15,8 @@
 /// they are stopped (by handle, by name, or all of a component's), and when their object is
 /// deactivated or removed. The scene resumes them once per frame, after the frame ticks.
 
-#include <coroutine>
+#include "engine/core/Coroutine.h"
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -44,15 +45,15 @@ public:
         RoutineWait wait;
         Routine get_return_object()
         {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
     };
 
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}

@@ -1,11 +1,11 @@
 #include "engine/nrbf/Nrbf.h"
 
+#include "engine/core/BitCast.h"
 #include "engine/nrbf/Primitives.h"
 #include "engine/nrbf/StreamReader.h"
 #include "engine/nrbf/StreamWriter.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <unordered_set>
 
@@ -65,12 +65,12 @@ Primitive Primitive::Int64(std::int64_t value)
 
 Primitive Primitive::Single(float value)
 {
-    return {PrimitiveType::Single, std::bit_cast<std::uint32_t>(value), {}};
+    return {PrimitiveType::Single, BitCast<std::uint32_t>(value), {}};
 }
 
 Primitive Primitive::Double(double value)
 {
-    return {PrimitiveType::Double, std::bit_cast<std::uint64_t>(value), {}};
+    return {PrimitiveType::Double, BitCast<std::uint64_t>(value), {}};
 }
 
 std::optional<std::int32_t> Primitive::AsInt32() const

@@ -1,12 +1,14 @@
 #include "engine/platform/Preferences.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/NumberChars.h"
 #include "engine/core/Storage.h"
 
 #include <charconv>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace fs {
 
@@ -66,17 +68,28 @@ std::optional<std::string> UnescapeKey(std::string_view text)
 template <class T> std::optional<T> ParseWhole(std::string_view text)
 {
     T value{};
-    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
-        return std::nullopt;
+    const char* end = text.data() + text.size();
+    if constexpr (std::is_same_v<T, float>) {
+        auto result = FloatFromChars(text.data(), end, value);
+        if (result.ec != std::errc() || result.ptr != end)
+            return std::nullopt;
+    } else {
+        auto result = std::from_chars(text.data(), end, value);
+        if (result.ec != std::errc() || result.ptr != end)
+            return std::nullopt;
+    }
     return value;
 }
 
 template <class T> std::string Format(T value)
 {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    if constexpr (std::is_same_v<T, float>) {
+        return FloatToText(value);
+    } else {
+        char buffer[64];
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return std::string(buffer, result.ptr);
+    }
 }
 
 } // namespace

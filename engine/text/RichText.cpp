@@ -1,6 +1,7 @@
 #include "engine/text/Text.h"
 
-#include <charconv>
+#include "engine/core/NumberChars.h"
+
 #include <cmath>
 
 namespace fs {
@@ -44,8 +45,7 @@ std::optional<float> ParseSize(std::string_view value)
     if (value.empty() || !(value[0] >= '0' && value[0] <= '9'))
         return std::nullopt;
     float size = 0;
-    auto [end, ec] =
-        std::from_chars(value.data(), value.data() + value.size(), size, std::chars_format::fixed);
+    auto [end, ec] = FloatFromChars(value.data(), value.data() + value.size(), size, true);
     if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(size) || size <= 0 ||
         size > static_cast<float>(kMaxFontPixelSize))
         return std::nullopt;

@@ -1,7 +1,8 @@
 #include "game/save/InvariantNumber.h"
 
+#include "engine/core/NumberChars.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -55,9 +56,7 @@ std::string FormatSingle(float value)
         return "NaN";
     if (std::isinf(value))
         return value > 0 ? "Infinity" : "-Infinity";
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return FloatToText(value);
 }
 
 std::optional<std::int32_t> ParseInt32(std::u16string_view text)
@@ -101,7 +100,7 @@ std::optional<float> ParseSingle(std::u16string_view text)
         return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
     }
 
-    // Gather the digits into a plain "d.ddde±x" form for from_chars, which ignores the locale.
+    // Gather the digits into a plain "d.ddde±x" form for FloatFromChars, which ignores the locale.
     std::string plain = negative ? "-" : "";
     std::size_t integerDigits = 0, fractionDigits = 0;
     while (i < text.size()) {
@@ -151,7 +150,7 @@ std::optional<float> ParseSingle(std::u16string_view text)
     plain += "e" + std::to_string(exponent);
 
     float value = 0;
-    auto result = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    auto result = FloatFromChars(plain.data(), plain.data() + plain.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
         // Too large or too small for a float: where does the first significant digit stand?
         std::size_t firstNonZero = 0;
