@@ -19,9 +19,13 @@
 #include "game/enemies/Vision.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/MainMenu.h"
+#include "game/level/BonusScript.h"
 #include "game/level/DangerZone.h"
 #include "game/level/ElevatorScript.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelProgressChecks.h"
 #include "game/level/LightSourceSetup.h"
+#include "game/level/SecretScript.h"
 #include "game/level/SwitchScript.h"
 #include "game/player/CameraShake.h"
 #include "game/player/FlashScreen.h"
@@ -137,6 +141,9 @@ void RegisterGameTypes()
     r.Register<SwitchScript>("SwitchScript");
     r.Register<DangerZone>("DangerZone");
     r.Register<LightSourceSetup>("LightSourceSetup");
+    r.Register<LevelManager>("LevelManager");
+    r.Register<SecretScript>("SecretScript");
+    r.Register<BonusScript>("BonusScript");
 }
 
 void AddGameSceneChecks(Engine& engine)
@@ -144,4 +151,5 @@ void AddGameSceneChecks(Engine& engine)
     engine.AddSceneCheck(CheckLevel);
     AddWeaponSceneChecks(engine);
     AddEnemyLevelChecks(engine);
+    AddLevelProgressChecks(engine);
 }

@@ -173,7 +173,15 @@ bool Engine::LoadSceneList(const std::string& assetPath, LoadErrors* errors)
                 ctx.Error("each scene is {\"name\": \"...\", \"file\": \"scenes/....json\"}");
                 continue;
             }
-            scenes.push_back({e["name"].get<std::string>(), e["file"].get<std::string>()});
+            SceneEntry entry{e["name"].get<std::string>(), e["file"].get<std::string>()};
+            if (e.contains("level")) {
+                ReadContext::Step k(ctx, "level");
+                if (!e["level"].is_boolean())
+                    ctx.Error("expected true or false");
+                else
+                    entry.level = e["level"].get<bool>();
+            }
+            scenes.push_back(std::move(entry));
         }
     }
     std::vector<std::string> layers(kLayerCount, "");

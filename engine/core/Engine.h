@@ -36,6 +36,8 @@ struct SceneEntry
     std::string name;
     /// Path inside the content folder.
     std::string file;
+    /// A level a player plays through (false for test rooms): "next level" skips the others.
+    bool level = true;
 };
 
 /// Settings the scene list gives every level (navigation builds read these).

@@ -1,0 +1,194 @@
+#include "game/level/LevelManager.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/NumberFormat.h"
+#include "engine/ui/UI.h"
+#include "game/level/BonusScript.h"
+#include "game/level/SecretScript.h"
+#include "game/player/PlayerHealth.h"
+#include "game/player/PlayerMovement.h"
+
+#include <cmath>
+
+using namespace fs;
+
+Ref<LevelManager> LevelManager::_instance;
+
+void LevelManager::Describe(TypeInfo<LevelManager>& t)
+{
+    t.Field("redKeys", &LevelManager::redKeys)
+        .Field("blueKeys", &LevelManager::blueKeys)
+        .Field("yellowKeys", &LevelManager::yellowKeys)
+        .Field("greenKeys", &LevelManager::greenKeys)
+        .Field("SecretRoom", &LevelManager::SecretRoom)
+        .Field("Items", &LevelManager::Items)
+        .Field("FindSecret", &LevelManager::FindSecret)
+        .Field("EndPanel", &LevelManager::EndPanel)
+        .Field("NameTxt", &LevelManager::NameTxt)
+        .Field("TrophyTxt", &LevelManager::TrophyTxt)
+        .Field("TimeTxt", &LevelManager::TimeTxt)
+        .Field("ItemsTxt", &LevelManager::ItemsTxt)
+        .Field("SecretsTxt", &LevelManager::SecretsTxt)
+        .Field("timer", &LevelManager::timer)
+        .Field("foundSecret", &LevelManager::foundSecret)
+        .Field("foundItems", &LevelManager::foundItems)
+        .Field("EndLevel", &LevelManager::EndLevel)
+        .Static("_instance", &LevelManager::_instance)
+        .Operation("GenerateEndStats", &LevelManager::GenerateEndStats)
+        .Operation("NextLevel", &LevelManager::NextLevel);
+}
+
+void LevelManager::Awake()
+{
+    LevelManager* existing = _instance.Get();
+    if (existing && existing != this) {
+        GetScene().Destroy(&Object());
+        return;
+    }
+    _instance = Ref<LevelManager>(this);
+    FindSecret.assign(SecretRoom.size(), false);
+}
+
+void LevelManager::Start()
+{
+    Scene& scene = GetScene();
+    EndPanel = scene.Find(kEndScreenPath);
+    auto label = [&](const char* path) -> Text* {
+        GameObject* o = scene.Find(path);
+        return o ? o->GetComponent<Text>() : nullptr;
+    };
+    NameTxt = label(kNamePath);
+    TrophyTxt = label(kTrophyPath);
+    TimeTxt = label(kTimePath);
+    ItemsTxt = label(kItemsPath);
+    SecretsTxt = label(kSecretsPath);
+    if (GameObject* panel = EndPanel.Get())
+        panel->SetActive(false);
+}
+
+// Scaled game time: a paused game adds next to nothing, the death screen does not stop it.
+void LevelManager::Update()
+{
+    if (!EndLevel)
+        timer += DeltaTime();
+}
+
+void LevelManager::TryFindSecret(SecretScript* secret)
+{
+    if (!secret)
+        return;
+    for (std::size_t i = 0; i < SecretRoom.size() && i < FindSecret.size(); ++i) {
+        SecretScript* s = SecretRoom[i].Get();
+        if (s && s->secret_id == secret->secret_id && !FindSecret[i]) {
+            FindSecret[i] = true;
+            ++foundSecret;
+        }
+    }
+}
+
+void LevelManager::CollectItem(const BonusScript* item)
+{
+    for (const Ref<BonusScript>& entry : Items)
+        if (entry.Get() == item)
+            ++foundItems;
+}
+
+bool LevelManager::HasKey(KeyType key) const
+{
+    switch (key) {
+    case KeyType::None:
+        return true;
+    case KeyType::RedKey:
+        return redKeys;
+    case KeyType::BlueKey:
+        return blueKeys;
+    case KeyType::YellowKey:
+        return yellowKeys;
+    case KeyType::GreenKey:
+        return greenKeys;
+    }
+    return false;
+}
+
+void LevelManager::GiveKey(KeyType key)
+{
+    switch (key) {
+    case KeyType::RedKey:
+        redKeys = true;
+        break;
+    case KeyType::BlueKey:
+        blueKeys = true;
+        break;
+    case KeyType::YellowKey:
+        yellowKeys = true;
+        break;
+    case KeyType::GreenKey:
+        greenKeys = true;
+        break;
+    case KeyType::None:
+        break;
+    }
+}
+
+std::string LevelManager::FormatTime(float seconds)
+{
+    // Whole seconds first, so 59.7 s reads "01:00" rather than "00:60".
+    const long long whole = std::llround(static_cast<double>(seconds));
+    return Format00(static_cast<double>(whole / 60)) + ":" + Format00(static_cast<double>(whole % 60));
+}
+
+std::string LevelManager::FormatShare(int found, std::size_t total)
+{
+    if (total == 0)
+        return "100%";
+    const float share = static_cast<float>(found) * 100.0f / static_cast<float>(total);
+    return FormatGeneral(share) + "%";
+}
+
+// Runs again if called again: the timer has stopped, so the labels come out the same.
+void LevelManager::GenerateEndStats()
+{
+    Context().GetTime().timeScale = 1;
+    Input& input = Context().GetInput();
+    input.SetCursorVisible(true);
+    input.SetCursorLocked(false);
+
+    if (GameObject* player = GetScene().FindWithTag("Player")) {
+        if (auto* m = player->GetComponent<PlayerMovement>())
+            m->SetEnabled(false);
+        if (auto* h = player->GetComponent<PlayerHealth>())
+            h->SetEnabled(false);
+        // As on the death screen: the camera stays, so the level stays in view behind the panel.
+        std::vector<GameObject*> children = player->Children();
+        for (GameObject* child : children)
+            if (!child->CompareTag("MainCamera") || child->Name() == "Canvas")
+                child->SetActive(false);
+    }
+
+    EndLevel = true;
+    if (GameObject* panel = EndPanel.Get())
+        panel->SetActive(true);
+    if (Text* t = NameTxt.Get())
+        t->text = "Next Update :(";
+    if (Text* t = TrophyTxt.Get())
+        t->text = "Next Update :(";
+    if (Text* t = TimeTxt.Get())
+        t->text = FormatTime(timer);
+    if (Text* t = ItemsTxt.Get())
+        t->text = FormatShare(foundItems, Items.size());
+    if (Text* t = SecretsTxt.Get())
+        t->text = FormatShare(foundSecret, SecretRoom.size());
+}
+
+void LevelManager::NextLevel()
+{
+    Engine& engine = Context();
+    engine.GetTime().timeScale = 1;
+    const std::vector<SceneEntry>& scenes = engine.SceneList();
+    for (int i = engine.ActiveSceneIndex() + 1; i > 0 && i < static_cast<int>(scenes.size()); ++i)
+        if (scenes[static_cast<std::size_t>(i)].level) {
+            engine.LoadScene(i);
+            return;
+        }
+    engine.LoadScene(0);
+}
