@@ -4,7 +4,10 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
 #include "game/flow/GameManager.h"
+#include "game/level/BonusScript.h"
+#include "game/level/LevelManager.h"
 #include "game/player/FlashScreen.h"
+#include "game/player/PlayerHealth.h"
 #include "game/weapons/DynamicCrosshair.h"
 
 #include <algorithm>
@@ -109,4 +112,48 @@ void PlayerMovement::Update()
         Object().Rotation() * Vec3(sidewaysMovement, verticalVelocity, forwardMovement) * DeltaTime();
     if (motor)
         motor->Move(displacement);
+}
+
+// A pickup is never refused: at full health, with a key already held or with ammunition that has
+// no pool it is still used up, with its flash and sound. A key flashes like ammunition.
+void PlayerMovement::OnTriggerEnter(Collider& other)
+{
+    GameObject& pickup = other.Object();
+    BonusScript* bonus = pickup.GetComponent<BonusScript>();
+    if (!bonus)
+        return; // the level checks name any tagged pickup without one
+    std::erase_if(taken_, [](const Ref<GameObject>& r) { return !r; });
+    for (const Ref<GameObject>& r : taken_)
+        if (r.Get() == &pickup)
+            return;
+    FlashScreen* screen = flash.Get();
+    if (pickup.CompareTag("HealthBonus")) {
+        if (auto* h = Object().GetComponent<PlayerHealth>())
+            h->AddHealth(static_cast<float>(bonus->Health), bonus->godBonus);
+        if (screen)
+            screen->HealthBonus();
+    } else if (pickup.CompareTag("ArmorBonus")) {
+        if (auto* h = Object().GetComponent<PlayerHealth>())
+            h->AddArmor(static_cast<float>(bonus->Armor), bonus->godBonus);
+        if (screen)
+            screen->ArmorBonus();
+    } else if (pickup.CompareTag("AmmoBonus")) {
+        if (GameManager* gm = GameManager::Instance())
+            gm->AddAmmo(bonus->ammoType, bonus->AmmoAmount);
+        if (screen)
+            screen->AmmoBonus();
+    } else if (pickup.CompareTag("KeyBonus")) {
+        if (LevelManager* level = LevelManager::Instance())
+            level->GiveKey(bonus->keyType);
+        if (screen)
+            screen->AmmoBonus();
+    } else {
+        return;
+    }
+    if (AudioSource* s = source.Get())
+        s->PlayOneShot(pickupSound);
+    if (LevelManager* level = LevelManager::Instance())
+        level->CollectItem(bonus);
+    taken_.push_back(Ref<GameObject>(&pickup));
+    GetScene().Destroy(&pickup);
 }

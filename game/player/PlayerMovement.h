@@ -1,15 +1,19 @@
 #pragma once
 // The first-person controller: turns the body and tilts the camera with the pointer, walks or
 // runs with the movement axes, falls and jumps, moves through the character motor, sets the
-// crosshair spread that matches its motion, and lets the player use what is straight ahead.
+// crosshair spread that matches its motion, lets the player use what is straight ahead, and
+// collects the pickups the body walks into.
 
 #include "engine/core/Assets.h"
 #include "engine/core/Component.h"
 #include "engine/core/LayerMask.h"
 
+#include <vector>
+
 namespace fs {
 class AudioSource;
 class CharacterMotor;
+class Collider;
 } // namespace fs
 
 class FlashScreen;
@@ -35,9 +39,14 @@ public:
 
     void Awake() override;
     void Update() override;
+    /// Collects a pickup the body walks into, by the pickup object's tag.
+    void OnTriggerEnter(fs::Collider& other) override;
 
     static void Describe(fs::TypeInfo<PlayerMovement>& t);
 
 private:
     fs::GameObject* InteractionTarget();
+    /// Pickups taken and not yet removed (removal waits for the end of the frame): a pickup with
+    /// two trigger volumes is still taken once.
+    std::vector<fs::Ref<fs::GameObject>> taken_;
 };
