@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace fs::test {
+// Inline, so these helpers do not collide at link time with the enemy tests' of the same name.
+inline namespace level_objects {
 
 /// Writes down every TakeDamage its object is sent, with the frame it came in.
 class DamageLog : public Component
@@ -75,4 +77,5 @@ protected:
     PhysicsService* physics = nullptr;
 };
 
+} // namespace level_objects
 } // namespace fs::test
