@@ -8,6 +8,7 @@ inline constexpr const char* TakeDamage = "TakeDamage";         ///< float damag
 inline constexpr const char* ExplosionBlood = "ExplosionBlood"; ///< no argument
 inline constexpr const char* HiddenShot = "HiddenShot";         ///< Vec3 shooter position
 inline constexpr const char* Interaction = "Interaction";       ///< no argument
-inline constexpr const char* EnemyHit = "EnemyHit";             ///< float damage; nothing handles it
+inline constexpr const char* EnemyHit =
+    "EnemyHit"; ///< float damage from a homing missile; the player takes it
 
 } // namespace fs::msg

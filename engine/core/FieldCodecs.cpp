@@ -379,6 +379,37 @@ bool ReadArgument(const Json& j, MessageArg& out, ReadContext& ctx,
     }
     return true;
 }
+// Whether an event-list call reaches something on its target: a component (of the named type,
+// when one is given) with the operation, or the object's own SetActive, or SetEnabled on a
+// component. Mirrors what EventList::Invoke does, so a call that would do nothing is refused.
+bool CallFindsItsOperation(const EventCall& call, const GameObject& target, std::string* why)
+{
+    if (call.method == "SetActive" && call.component.empty())
+        return true;
+    MessageId id(call.method);
+    std::vector<std::string> known;
+    if (call.component.empty())
+        known.push_back("SetActive");
+    bool anyComponent = false;
+    for (const auto& comp : target.Components()) {
+        if (!call.component.empty() && comp->Type().name != call.component)
+            continue;
+        if (comp->Type().FindMethod(id))
+            return true;
+        anyComponent = true;
+        for (const MethodDesc& m : comp->Type().methods)
+            known.push_back(m.name);
+    }
+    if (anyComponent && call.method == "SetEnabled")
+        return true;
+    if (anyComponent)
+        known.push_back("SetEnabled");
+    if (why)
+        *why = "object \"" + target.Path() + "\" has no " +
+               (call.component.empty() ? "component" : call.component) + " with an operation \"" +
+               call.method + "\"" + SuggestName(call.method, known);
+    return false;
+}
 } // namespace
 
 bool FieldCodec<EventList>::Read(const Json& j, EventList& out, ReadContext& ctx)
@@ -409,8 +440,17 @@ bool FieldCodec<EventList>::Read(const Json& j, EventList& out, ReadContext& ctx
                 call.component = c["component"].get<std::string>();
         }
         {
+            // The target is found, and its operation checked, once every object of the file exists.
             ReadContext::Step s(ctx, "target");
-            ok = FieldCodec<Ref<GameObject>>::Read(c["target"], call.target, ctx) && ok;
+            const Json& target = c["target"];
+            if (!target.is_string() || target.get<std::string>().empty())
+                ok = ctx.Error("a call's target is an object path in quotes");
+            else
+                ctx.DeferObject(target.get<std::string>(),
+                                [callPtr = &call](GameObject* o, std::string* why) {
+                                    callPtr->target = Ref<GameObject>(o);
+                                    return CallFindsItsOperation(*callPtr, *o, why);
+                                });
         }
         if (c.contains("arg")) {
             ReadContext::Step s(ctx, "arg");
@@ -425,28 +465,6 @@ bool FieldCodec<EventList>::Read(const Json& j, EventList& out, ReadContext& ctx
                 });
             }
         }
-        // The operation itself is checked once the target is known.
-        EventCall* callPtr = &call;
-        std::string where = ctx.pointer;
-        ctx.DeferObject(c["target"].is_string() ? c["target"].get<std::string>() : "",
-                        [callPtr](GameObject* o, std::string* why) {
-                            if (callPtr->method == "SetActive")
-                                return true;
-                            MessageId id(callPtr->method);
-                            for (const auto& comp : o->Components()) {
-                                if (!callPtr->component.empty() && comp->Type().name != callPtr->component)
-                                    continue;
-                                if (comp->Type().FindMethod(id))
-                                    return true;
-                                if (callPtr->method == "SetEnabled")
-                                    return true;
-                            }
-                            if (why)
-                                *why = "object \"" + o->Path() + "\" has no " +
-                                       (callPtr->component.empty() ? "component" : callPtr->component) +
-                                       " with an operation \"" + callPtr->method + "\"";
-                            return false;
-                        });
     }
     return ok;
 }

@@ -1,12 +1,38 @@
 #include "engine/core/GameObject.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/TypeRegistry.h"
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_set>
 
 namespace fs {
+
+namespace {
+
+// A message nobody handles is almost always a misspelt name: the first time each such name is
+// sent, the log says so (with the closest name some type does handle). Names seen once are
+// remembered either way, so the check costs one set lookup per send afterwards.
+void WarnIfNobodyHandles(MessageId message)
+{
+    static std::unordered_set<std::uint32_t> seen;
+    if (!seen.insert(message.Value()).second)
+        return;
+    std::vector<std::string> handled;
+    for (const auto& [typeName, type] : TypeRegistry::Global().All()) {
+        if (type->FindMethod(message))
+            return;
+        for (const MethodDesc& m : type->methods)
+            handled.push_back(m.name);
+    }
+    Log::Warning("core: no component type handles the message \"" + message.Name() + "\"" +
+                 SuggestName(message.Name(), handled));
+}
+
+} // namespace
 
 GameObject::GameObject(std::string name) : name_(std::move(name)) {}
 
@@ -325,6 +351,7 @@ Component* GameObject::GetComponentByTypeName(std::string_view typeName) const
 
 void GameObject::SendMessage(MessageId message, const MessageArg& arg)
 {
+    WarnIfNobodyHandles(message);
     if (!activeInHierarchy_ || removed_)
         return;
     // Index loop: a handler may add components to this object.

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
+#include "game/Messages.h"
 #include "game/enemies/AlertState.h"
 #include "game/enemies/AutoMissile.h"
 #include "game/enemies/ChaseState.h"
@@ -47,7 +48,7 @@ void AttackState::Attack(bool shoot)
 {
     if (!shoot) {
         if (GameObject* target = enemy.chaseTarget.Get())
-            target->SendMessage("TakeDamage", enemy.meleeDamage);
+            target->SendMessage(msg::TakeDamage, enemy.meleeDamage);
         return;
     }
     if (!enemy.missile || !enemy.missile->Root())

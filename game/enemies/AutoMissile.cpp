@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
+#include "game/Messages.h"
 #include "game/enemies/Missile.h"
 
 using namespace fs;
@@ -36,7 +37,7 @@ void AutoMissile::OnTriggerEnter(Collider& other)
 {
     Ref<GameObject> self(&Object());
     if (other.Object().CompareTag("Player"))
-        other.Object().SendMessage("EnemyHit", damage);
+        other.Object().SendMessage(msg::EnemyHit, damage);
     if (GameObject* o = self.Get(); o && !o->Removed())
         GetScene().DestroyImmediate(o);
 }

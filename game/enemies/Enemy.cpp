@@ -5,6 +5,7 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
+#include "game/Messages.h"
 #include "game/enemies/EnemyStates.h"
 
 using namespace fs;
@@ -22,8 +23,8 @@ void Enemy::Describe(TypeInfo<Enemy>& t)
         .Field("nma", &Enemy::nma)
         .Field("sr", &Enemy::sr)
         .Field("bc", &Enemy::bc)
-        .Message("TakeDamage", &Enemy::TakeDamage)
-        .Message("ExplosionBlood", &Enemy::ExplosionBlood)
+        .Message(msg::TakeDamage, &Enemy::TakeDamage)
+        .Message(msg::ExplosionBlood, &Enemy::ExplosionBlood)
         .Validate([](const Enemy& e, ValidateContext& ctx) {
             const GameObject& o = e.Object();
             std::string missing;

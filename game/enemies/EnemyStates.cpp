@@ -5,6 +5,7 @@
 #include "engine/core/Template.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Physics.h"
+#include "game/Messages.h"
 #include "game/enemies/AlertState.h"
 #include "game/enemies/AttackState.h"
 #include "game/enemies/AutoMissile.h"
@@ -61,7 +62,7 @@ void EnemyStates::Describe(TypeInfo<EnemyStates>& t)
         .Field("navMeshAgent", &EnemyStates::navMeshAgent)
         .Field("chaseTarget", &EnemyStates::chaseTarget)
         .Field("lastKnownPosition", &EnemyStates::lastKnownPosition)
-        .Message("HiddenShot", &EnemyStates::HiddenShot)
+        .Message(msg::HiddenShot, &EnemyStates::HiddenShot)
         .Validate([](const EnemyStates& es, ValidateContext& ctx) {
             const GameObject& o = es.Object();
             // With a body on the object, the body's check names everything missing, this too.

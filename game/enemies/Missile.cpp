@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
+#include "game/Messages.h"
 
 using namespace fs;
 
@@ -43,7 +44,7 @@ void Missile::Update()
 void Missile::OnTriggerEnter(Collider& other)
 {
     Ref<GameObject> self(&Object());
-    other.Object().SendMessage("TakeDamage", damage);
+    other.Object().SendMessage(msg::TakeDamage, damage);
     if (GameObject* o = self.Get(); o && !o->Removed())
         GetScene().DestroyImmediate(o);
 }

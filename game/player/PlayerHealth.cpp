@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/NumberFormat.h"
 #include "engine/ui/UI.h"
+#include "game/Messages.h"
 #include "game/flow/GameManager.h"
 #include "game/player/FlashScreen.h"
 
@@ -36,9 +37,9 @@ void PlayerHealth::Describe(TypeInfo<PlayerHealth>& t)
         .Field("armor", &PlayerHealth::armor)
         .Field("health", &PlayerHealth::health)
         .Field("source", &PlayerHealth::source)
-        .Message("TakeDamage", &PlayerHealth::TakeDamage)
+        .Message(msg::TakeDamage, &PlayerHealth::TakeDamage)
         // Homing missiles report their hits this way; the player takes them as damage.
-        .Message("EnemyHit", &PlayerHealth::TakeDamage);
+        .Message(msg::EnemyHit, &PlayerHealth::TakeDamage);
 }
 
 void PlayerHealth::ShowNumbers()

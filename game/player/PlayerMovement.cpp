@@ -3,6 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
+#include "game/Messages.h"
 #include "game/flow/GameManager.h"
 #include "game/level/BonusScript.h"
 #include "game/level/LevelManager.h"
@@ -105,7 +106,7 @@ void PlayerMovement::Update()
         button->SetActive(aimingAtSomething);
     if (input.GetKeyDown(Key::E))
         if (GameObject* target = InteractionTarget())
-            target->SendMessage("Interaction");
+            target->SendMessage(msg::Interaction);
 
     // The axes are not normalised: both at full deflection move sqrt(2) times as fast.
     Vec3 displacement =

@@ -4,6 +4,7 @@
 #include "engine/core/Template.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
+#include "game/Messages.h"
 #include "game/weapons/Explosion.h"
 #include "game/weapons/Rocket.h"
 
@@ -21,7 +22,7 @@ void ExplosionBarrel::Describe(TypeInfo<ExplosionBarrel>& t)
         .Field("ExplosionSound", &ExplosionBarrel::ExplosionSound)
         .Field("explosionLayerMask", &ExplosionBarrel::explosionLayerMask)
         .Field("exploded", &ExplosionBarrel::exploded)
-        .Message("TakeDamage", &ExplosionBarrel::TakeDamage)
+        .Message(msg::TakeDamage, &ExplosionBarrel::TakeDamage)
         .Validate([](const ExplosionBarrel& b, ValidateContext& ctx) {
             GameObject* charge = b.Explosion.Get();
             if (!charge)

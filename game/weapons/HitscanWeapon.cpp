@@ -6,6 +6,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/UI.h"
+#include "game/Messages.h"
 #include "game/enemies/AlertState.h"
 #include "game/enemies/Enemy.h"
 #include "game/enemies/EnemyStates.h"
@@ -45,7 +46,7 @@ void HitscanWeapon::Fire()
         physics->RayCast(cameraObject->Position(), cameraObject->Forward(), weaponRange, raycastMask, &hit)) {
         Ref<GameObject> target = &hit.collider->Object();
         Ref<GameObject> body = hit.object;
-        target->SendMessage("TakeDamage", weaponDamage);
+        target->SendMessage(msg::TakeDamage, weaponDamage);
         // The tag and the body are those of the rigid body's object when the collider has one.
         if (body && body->CompareTag("Enemy")) {
             Enemy* enemy = body->GetComponent<Enemy>();
@@ -58,7 +59,7 @@ void HitscanWeapon::Fire()
             if (states && (states->currentState == states->patrolState.get() ||
                            states->currentState == states->alertState.get())) {
                 GameObject* holder = Object().Parent();
-                target->SendMessage("HiddenShot", holder ? holder->Position() : Object().Position());
+                target->SendMessage(msg::HiddenShot, holder ? holder->Position() : Object().Position());
             }
         } else if (bulletHole && bulletHole->Root() && target) {
             // Parented to what it hit, so a hole in a door moves with the door.

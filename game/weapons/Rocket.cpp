@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Template.h"
 #include "engine/physics/Physics.h"
+#include "game/Messages.h"
 #include "game/player/CameraShake.h"
 #include "game/weapons/Explosion.h"
 
@@ -58,9 +59,9 @@ void Rocket::OnCollisionEnter(const Collision& collision)
         if (!c)
             continue;
         Ref<GameObject> victim = &c->Object();
-        victim->SendMessage("TakeDamage", damage);
+        victim->SendMessage(msg::TakeDamage, damage);
         if (victim)
-            victim->SendMessage("ExplosionBlood");
+            victim->SendMessage(msg::ExplosionBlood);
     }
 
     if (GameObject* camera = GetScene().FindWithTag("MainCamera"))

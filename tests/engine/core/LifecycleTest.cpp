@@ -1,5 +1,7 @@
 #include "CoreFixtures.h"
 
+#include "engine/core/Log.h"
+
 #include <gtest/gtest.h>
 
 using namespace fs;
@@ -239,6 +241,36 @@ TEST_F(Lifecycle, MessagesReachOnlyEnabledComponentsOfActiveObjects)
     o->SetActive(true);
     o->SendMessage("Hit", 2);
     EXPECT_FLOAT_EQ(on->received, 32);
+}
+
+TEST_F(Lifecycle, AMessageNoTypeHandlesIsReportedOnceWithTheClosestName)
+{
+    std::vector<std::string> warnings;
+    Log::SetEcho(false);
+    Log::SetListener([&](Log::Level level, std::string_view line) {
+        if (level == Log::Level::Warning)
+            warnings.emplace_back(line);
+    });
+    GameObject* o = scene.CreateObject("Target");
+    Probe* p = o->AddComponent<Probe>();
+    GameObject* asleep = scene.CreateObject("Asleep");
+    asleep->SetActive(false);
+
+    o->SendMessage("Hti", 3.0f);
+    o->SendMessage("Hti", 3.0f);
+    asleep->SendMessage("Hti");
+    o->SendMessage("Hit", 3.0f);
+    o->SendMessage("Ping");
+    // Handled by a registered type, though not by anything on this object: no warning.
+    asleep->SendMessage("Ping");
+    asleep->SendMessage("QuiteUnlikeAnyName");
+    Log::SetListener({});
+    Log::SetEcho(true);
+
+    EXPECT_FLOAT_EQ(p->received, 3);
+    ASSERT_EQ(warnings.size(), 2u) << "once per name, also when the receiver is switched off";
+    EXPECT_EQ(warnings[0], "core: no component type handles the message \"Hti\" (did you mean \"Hit\"?)");
+    EXPECT_EQ(warnings[1], "core: no component type handles the message \"QuiteUnlikeAnyName\"");
 }
 
 TEST_F(Lifecycle, SingletonReferenceClearsWhenItsObjectGoes)

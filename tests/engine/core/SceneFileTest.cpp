@@ -227,6 +227,24 @@ TEST_F(SceneFiles, BadFilesAreRefusedWholeWithFileLineObjectAndField)
          "\"A\"}]}]}",
          2, "has no component"},
         {"unknown layer", "{\"objects\": [{\"name\": \"A\",\n \"layer\": \"Lava\"}]}", 2, "unknown layer"},
+        {"misspelt event-list operation",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Everything\", \"onUse\": [\n"
+         " {\"target\": \"B\", \"method\": \"SetActive\"},\n {\"target\": \"B\", \"method\": \"Hti\"}]}]},\n"
+         " {\"name\": \"B\", \"components\": [{\"type\": \"Probe\"}]}]}",
+         3, "object \"B\" has no component with an operation \"Hti\" (did you mean \"Hit\"?)"},
+        {"event-list operation of another component",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Everything\", \"onUse\": [\n"
+         " {\"target\": \"A\", \"component\": \"Everything\", \"method\": \"Ping\"}]},\n"
+         " {\"type\": \"Probe\"}]}]}",
+         2, "has no Everything with an operation \"Ping\""},
+        {"the object's own operation asked of a component",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Everything\", \"onUse\": [\n"
+         " {\"target\": \"A\", \"component\": \"Everything\", \"method\": \"SetActive\"}]}]}]}",
+         2, "has no Everything with an operation \"SetActive\""},
+        {"event list aimed at nothing",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Everything\", \"onUse\": [\n"
+         " {\"target\": \"Nobody\", \"method\": \"Ping\"}]}]}]}",
+         2, "no object at \"Nobody\""},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,15 +269,20 @@ TEST_F(SceneFiles, ValidateReportsEveryProblemOfAFile)
 {
     std::string path = content.Write("broken.json", R"({"objects": [
         {"name": "A", "components": [{"type": "Probe", "lable": "x"}]},
-        {"name": "B", "components": [{"type": "Probe", "other": "Missing"}]}
+        {"name": "B", "components": [{"type": "Probe", "other": "Missing"}]},
+        {"name": "C", "components": [{"type": "Everything", "onUse": [{"target": "B", "method": "ping"}]}]}
     ]})");
     Engine& e = MakeEngine();
     LoadErrors errors = e.ValidateSceneFile(path);
-    ASSERT_EQ(errors.size(), 2u);
+    ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0].line, 2);
     EXPECT_EQ(errors[0].objectPath, "A");
     EXPECT_EQ(errors[0].field, "Probe.lable");
     EXPECT_EQ(errors[1].line, 3);
+    EXPECT_EQ(errors[2].line, 4);
+    EXPECT_EQ(errors[2].objectPath, "C");
+    EXPECT_EQ(errors[2].field, "Everything.onUse");
+    EXPECT_NE(errors[2].message.find("(did you mean \"Ping\"?)"), std::string::npos) << errors[2].ToString();
     EXPECT_TRUE(e.ValidateSceneFile(content.Dir() + "/menu.json").empty());
 }
 

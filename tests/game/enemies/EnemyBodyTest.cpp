@@ -4,6 +4,7 @@
 #include "EnemyScene.h"
 
 #include "engine/core/Random.h"
+#include "game/Messages.h"
 
 using namespace fs;
 using namespace fs::test;
@@ -48,7 +49,7 @@ protected:
 TEST_F(Body, HealthStartsAtMaxHealthAndDamageOnlyLowersIt)
 {
     EXPECT_FLOAT_EQ(e.body->health, 100);
-    e.object->SendMessage("TakeDamage", 30.0f);
+    e.object->SendMessage(msg::TakeDamage, 30.0f);
     EXPECT_FLOAT_EQ(e.body->health, 70);
     EXPECT_EQ(e.states->CurrentStateName(), "Patrol") << "being hurt does not alert";
 }
@@ -69,7 +70,7 @@ TEST_F(Body, DeathComesOnTheFirstFrameTickAfterHealthReachesZeroNotInsideTheDama
         e.body->deadBody = std::make_shared<Sprite>();
         Create();
         Step();
-        e.object->SendMessage("TakeDamage", c.damage);
+        e.object->SendMessage(msg::TakeDamage, c.damage);
         EXPECT_TRUE(e.states->Enabled()) << "nothing happens inside TakeDamage";
         EXPECT_TRUE(e.agent->Enabled());
         Step();
@@ -79,7 +80,7 @@ TEST_F(Body, DeathComesOnTheFirstFrameTickAfterHealthReachesZeroNotInsideTheDama
 
 TEST_F(Body, TheDeadBodyIsPutInPlaceAgainOnEveryTickAndKeepsTakingDamage)
 {
-    e.object->SendMessage("TakeDamage", 100.0f);
+    e.object->SendMessage(msg::TakeDamage, 100.0f);
     Step();
     ASSERT_TRUE(LooksDead());
     e.states->SetEnabled(true);
@@ -88,7 +89,7 @@ TEST_F(Body, TheDeadBodyIsPutInPlaceAgainOnEveryTickAndKeepsTakingDamage)
     e.box->SetSize({1, 2, 1});
     Step();
     EXPECT_TRUE(LooksDead());
-    e.object->SendMessage("TakeDamage", 15.0f);
+    e.object->SendMessage(msg::TakeDamage, 15.0f);
     EXPECT_FLOAT_EQ(e.body->health, -15) << "never clamped";
     Step();
     EXPECT_TRUE(LooksDead());
@@ -99,7 +100,7 @@ TEST_F(Body, AnExplosionBurstsTheBloodCountOverTheBoxWithLittleDepth)
     e.body->ExplosionBloodAmount = 40;
     e.box->SetSize({3, 4, 5});
     e.object->SetRotation(AngleAxis(30, kUp));
-    e.object->SendMessage("ExplosionBlood");
+    e.object->SendMessage(msg::ExplosionBlood);
     std::vector<GameObject*> drops = Drops();
     ASSERT_EQ(drops.size(), 40u);
     Vec3 widest{0};
@@ -123,7 +124,7 @@ TEST_F(Body, BloodDrawsTheTemplateThenTheThreeOffsetsInTurn)
     e.body->ExplosionBloodAmount = 3;
     engine.GetRandom().Seed(11);
     Random same(11);
-    e.object->SendMessage("ExplosionBlood");
+    e.object->SendMessage(msg::ExplosionBlood);
     std::vector<GameObject*> drops = Drops();
     ASSERT_EQ(drops.size(), 3u);
     const Vec3 s = e.box->Size();
@@ -140,10 +141,10 @@ TEST_F(Body, BloodDrawsTheTemplateThenTheThreeOffsetsInTurn)
 
 TEST_F(Body, ADeadEnemyBurstsOverItsDeadBodyAndNoCountMeansNoBlood)
 {
-    e.object->SendMessage("TakeDamage", 100.0f);
+    e.object->SendMessage(msg::TakeDamage, 100.0f);
     Step();
     e.body->ExplosionBloodAmount = 30;
-    e.object->SendMessage("ExplosionBlood");
+    e.object->SendMessage(msg::ExplosionBlood);
     for (GameObject* d : Drops()) {
         Vec3 o = d->Position() - e.object->Position();
         EXPECT_LE(std::abs(o.x), 1.5f / 1.75f + 1e-5f);
@@ -154,7 +155,7 @@ TEST_F(Body, ADeadEnemyBurstsOverItsDeadBodyAndNoCountMeansNoBlood)
     for (int amount : {0, -3}) {
         SCOPED_TRACE(amount);
         e.body->ExplosionBloodAmount = amount;
-        e.object->SendMessage("ExplosionBlood");
+        e.object->SendMessage(msg::ExplosionBlood);
         EXPECT_EQ(Drops().size(), 30u);
     }
 }
@@ -167,7 +168,7 @@ TEST_F(Body, TheBehaviourActsOnceMoreWhenItTicksBeforeTheBodyInTheFrameOfTheBlow
     e.states->chaseTarget = player;
     e.states->currentState = e.states->attackState.get();
     e.states->attackState->timer = 5;
-    e.object->SendMessage("TakeDamage", 100.0f);
+    e.object->SendMessage(msg::TakeDamage, 100.0f);
     Step();
     EXPECT_EQ(playerDamage->taken.size(), 1u);
     EXPECT_TRUE(LooksDead());

@@ -11,6 +11,7 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
+#include "game/Messages.h"
 #include "game/enemies/AlertState.h"
 #include "game/enemies/AttackState.h"
 #include "game/enemies/ChaseState.h"
@@ -42,7 +43,7 @@ public:
     void EnemyHit(float damage) { enemyHits.push_back(damage); }
     static void Describe(TypeInfo<DamageLog>& t)
     {
-        t.Message("TakeDamage", &DamageLog::TakeDamage).Message("EnemyHit", &DamageLog::EnemyHit);
+        t.Message(msg::TakeDamage, &DamageLog::TakeDamage).Message(msg::EnemyHit, &DamageLog::EnemyHit);
     }
 };
 

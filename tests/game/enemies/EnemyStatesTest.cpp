@@ -4,6 +4,7 @@
 #include "EnemyScene.h"
 
 #include "engine/core/Random.h"
+#include "game/Messages.h"
 #include "game/enemies/Missile.h"
 
 #include <algorithm>
@@ -127,7 +128,7 @@ TEST_F(Behaviour, AnEnemyWithoutWaypointsGuardsItsPostAndGoesBackAfterAnAlert)
     EXPECT_LT(Distance(e.object->Position(), {5, 0, 5}), 0.05f) << "it stands still";
     EXPECT_EQ(State(), "Patrol");
 
-    e.object->SendMessage("HiddenShot", Vec3(-5, 0, 5));
+    e.object->SendMessage(msg::HiddenShot, Vec3(-5, 0, 5));
     ASSERT_TRUE(RunUntil([&] { return Distance(e.object->Position(), {-5, 0, 5}) < 0.5f; }, 5));
     ASSERT_TRUE(RunUntil([&] { return State() == "Patrol"; }, 2));
     ASSERT_TRUE(RunUntil(
@@ -158,7 +159,7 @@ TEST_F(Behaviour, TheAlertClockRunsOnlyOnArrivalAndKeepsItsCountAcrossAChase)
     e.states->attackRange = 0;
     Create();
     Step();
-    e.object->SendMessage("HiddenShot", Vec3(0, 0, 6));
+    e.object->SendMessage(msg::HiddenShot, Vec3(0, 0, 6));
     Step();
     while (e.agent->RemainingDistance() > e.agent->stoppingDistance) {
         ASSERT_FLOAT_EQ(e.states->alertState->timer, 0) << "no counting on the way";
@@ -198,7 +199,7 @@ TEST_F(Behaviour, AnAlertEnemyThatSeesThePlayerAsItsTimeRunsOutEndsTheTickInPatr
     e.agent->stoppingDistance = 3;
     Create();
     Step();
-    e.object->SendMessage("HiddenShot", e.object->Position());
+    e.object->SendMessage(msg::HiddenShot, e.object->Position());
     Run(0.1f);
     ASSERT_EQ(State(), "Alert");
     e.states->alertState->timer = e.states->stayAlertTime - 0.001f;

@@ -11,6 +11,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/UI.h"
+#include "game/Messages.h"
 #include "game/enemies/Enemy.h"
 #include "game/enemies/EnemyStates.h"
 #include "game/enemies/Missile.h"
@@ -161,7 +162,7 @@ TEST_F(LevelOne, TheAmbushWakesAtAShotAndComesForTheShooter)
     player->SetPosition({36, 0, -21});
     Run(1);
     ASSERT_EQ(ambush->CurrentStateName(), "Patrol") << "it does not see behind it";
-    ambush->Object().SendMessage("HiddenShot", player->Position() + Vec3(0, 1.6f, 0));
+    ambush->Object().SendMessage(msg::HiddenShot, player->Position() + Vec3(0, 1.6f, 0));
     EXPECT_EQ(ambush->CurrentStateName(), "Alert");
     bool hunting = false;
     for (int frame = 0; frame < 60 * 6 && !hunting; ++frame) {

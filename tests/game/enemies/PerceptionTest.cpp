@@ -2,6 +2,7 @@
 // state, the player's touch, and the eyes that turn toward where the enemy walks.
 
 #include "EnemyScene.h"
+#include "game/Messages.h"
 
 using namespace fs;
 using namespace fs::test;
@@ -111,7 +112,7 @@ TEST_F(Perception, AHeardShotMakesAnyStateAlertAndSendsTheEnemyToTheShooter)
     for (IEnemyAI* from : states) {
         SCOPED_TRACE(e.states->CurrentStateName());
         e.states->currentState = from;
-        e.object->SendMessage("HiddenShot", Vec3(5, 0, -3));
+        e.object->SendMessage(msg::HiddenShot, Vec3(5, 0, -3));
         EXPECT_EQ(e.states->currentState, e.states->alertState.get());
         EXPECT_EQ(e.states->lastKnownPosition, Vec3(5, 0, -3));
         EXPECT_FLOAT_EQ(e.states->alertState->timer, 0.4f) << "the alert clock is not touched";

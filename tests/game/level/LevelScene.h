@@ -6,6 +6,7 @@
 #include "GameFixture.h"
 
 #include "engine/physics/Physics.h"
+#include "game/Messages.h"
 
 #include <memory>
 #include <string>
@@ -22,7 +23,7 @@ public:
     std::vector<float> damage;
     void TakeDamage(float amount) { damage.push_back(amount); }
     int Hits() const { return static_cast<int>(damage.size()); }
-    static void Describe(TypeInfo<DamageLog>& t) { t.Message("TakeDamage", &DamageLog::TakeDamage); }
+    static void Describe(TypeInfo<DamageLog>& t) { t.Message(msg::TakeDamage, &DamageLog::TakeDamage); }
 };
 
 /// Moves its object's character motor every frame: `perSecond` plus a fall of 5 m/s.

@@ -1,6 +1,7 @@
 #include "GameFixture.h"
 
 #include "engine/core/GameObject.h"
+#include "game/Messages.h"
 #include "game/level/SwitchScript.h"
 
 using namespace fs;
@@ -37,7 +38,7 @@ TEST_F(Switch, EachInteractionFlipsItFiringTurnOnFirstThenTurnOff)
     Step(1);
     fired.clear();
     for (const char* expected : {"on", "off", "on"}) {
-        lever->Object().SendMessage("Interaction");
+        lever->Object().SendMessage(msg::Interaction);
         EXPECT_EQ(fired.back(), expected);
         EXPECT_EQ(lever->isOpen, std::string(expected) == "on");
     }

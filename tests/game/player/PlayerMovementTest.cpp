@@ -1,6 +1,7 @@
 #include "GameFixture.h"
 
 #include "engine/physics/Physics.h"
+#include "game/Messages.h"
 #include "game/flow/GameManager.h"
 #include "game/player/PlayerMovement.h"
 #include "game/weapons/DynamicCrosshair.h"
@@ -16,7 +17,7 @@ class Usable : public Component
 public:
     int uses = 0;
     void Interaction() { ++uses; }
-    static void Describe(TypeInfo<Usable>& t) { t.Message("Interaction", &Usable::Interaction); }
+    static void Describe(TypeInfo<Usable>& t) { t.Message(msg::Interaction, &Usable::Interaction); }
 };
 
 class Movement : public GameFixture

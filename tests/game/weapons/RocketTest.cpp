@@ -1,5 +1,6 @@
 #include "WeaponScene.h"
 
+#include "game/Messages.h"
 #include "game/weapons/Explosion.h"
 #include "game/weapons/ExplosionBarrel.h"
 #include "game/weapons/Rocket.h"
@@ -183,7 +184,7 @@ TEST_F(Bursts, ShootingABarrelShowsItsBurstAtOnceAndItsChargeBlastsAtItsFirstCon
     Ref<GameObject> charge = barrel->Explosion;
     ASSERT_FALSE(charge->ActiveSelf());
 
-    barrel->Object().SendMessage("TakeDamage", 0.0f);
+    barrel->Object().SendMessage(msg::TakeDamage, 0.0f);
     EXPECT_TRUE(barrel->exploded) << "any amount sets it off";
     EXPECT_EQ(picture->sprite, burst) << "the burst picture shows at once";
     EXPECT_TRUE(charge->ActiveSelf());
@@ -201,7 +202,7 @@ TEST_F(Bursts, ShootingABarrelShowsItsBurstAtOnceAndItsChargeBlastsAtItsFirstCon
     EXPECT_FALSE(charge) << "the charge is spent";
     EXPECT_FALSE(barrel->IsDestroyed()) << "the barrel stays, burst";
 
-    barrel->Object().SendMessage("TakeDamage", 50.0f);
+    barrel->Object().SendMessage(msg::TakeDamage, 50.0f);
     Step(5);
     EXPECT_EQ(near->names.size(), 2u) << "later damage is ignored";
     EXPECT_EQ(picture->sprite, burst);
@@ -215,7 +216,7 @@ TEST_F(Bursts, ABarrelInsideABlastBurstsTooAndFarOnesStayIntact)
     ExplosionBarrel* far = MakeBarrel("Far", {9, 0, 4});
     Create();
     Step();
-    first->Object().SendMessage("TakeDamage", 10.0f);
+    first->Object().SendMessage(msg::TakeDamage, 10.0f);
     Step(10);
     EXPECT_TRUE(second->exploded);
     EXPECT_TRUE(third->exploded) << "set off by the second, not the first";
@@ -230,7 +231,7 @@ TEST_F(Bursts, ANeverTouchingChargeGoesQuietlyTenSecondsAfterItWasArmed)
     barrel->Explosion->SetLocalPosition({0, 3, 0}); // in the air, away from its barrel
     Create();
     Step(100); // its age counts from its arming, not from the level's start
-    barrel->Object().SendMessage("TakeDamage", 1.0f);
+    barrel->Object().SendMessage(msg::TakeDamage, 1.0f);
     Step(495);
     EXPECT_TRUE(barrel->Explosion);
     Step(10);

@@ -11,6 +11,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/UI.h"
+#include "game/Messages.h"
 #include "game/enemies/Enemy.h"
 #include "game/enemies/EnemyStates.h"
 #include "game/flow/GameManager.h"
@@ -49,9 +50,9 @@ public:
     }
     static void Describe(TypeInfo<MessageLog>& t)
     {
-        t.Message("TakeDamage", &MessageLog::TakeDamage)
-            .Message("ExplosionBlood", &MessageLog::ExplosionBlood)
-            .Message("HiddenShot", &MessageLog::HiddenShot);
+        t.Message(msg::TakeDamage, &MessageLog::TakeDamage)
+            .Message(msg::ExplosionBlood, &MessageLog::ExplosionBlood)
+            .Message(msg::HiddenShot, &MessageLog::HiddenShot);
     }
 };
 
