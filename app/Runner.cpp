@@ -120,6 +120,8 @@ int OpenDataFolder(const RunOptions& o)
         return 2;
     }
     Log::OpenFile(Storage::DataPath("flatshot.log"));
+    Log::Detail(std::string("flatshot ") + FLATSHOT_VERSION + " (" + FLATSHOT_BUILD + " build) on " +
+                Window::PlatformDescription());
     return 0;
 }
 
@@ -184,6 +186,8 @@ bool OpenWindow(Session& s)
         Log::Error(error);
         return false;
     }
+    Log::Detail("render: " + render::Renderer::DescribeContext());
+    Log::Detail("screen: " + s.window->Describe() + "; " + Window::PlatformDescription());
     return true;
 }
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 namespace fs {
@@ -306,6 +308,7 @@ bool Engine::LoadSceneNow(int index, LoadErrors* errorsOut)
         errors.push_back({"", 0, "", "", "there is no scene number " + std::to_string(index)});
     } else {
         const SceneEntry& entry = sceneList_[index];
+        const auto loadStart = std::chrono::steady_clock::now();
         JsonDocument doc;
         if (assets_->ReadJson(entry.file, doc, errors)) {
             SceneBuilder::Result built =
@@ -336,6 +339,14 @@ bool Engine::LoadSceneNow(int index, LoadErrors* errorsOut)
                     s->OnSceneBuilt(*scene_);
                 for (GameObject* r : built.roots)
                     scene_->CreateLoadedRoot(r);
+                char line[160];
+                std::snprintf(
+                    line, sizeof line, "scene: %s (%s) loaded in %.0f ms, at %.1f s of play",
+                    entry.name.c_str(), entry.file.c_str(),
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart)
+                        .count(),
+                    time_.realtimeSinceStartup);
+                Log::Detail(line);
                 return true;
             }
             for (GameObject* r : built.roots)

@@ -46,6 +46,14 @@ void Write(Level level, std::string_view line)
         s.listener(level, line);
 }
 
+void Detail(std::string_view line)
+{
+    if (std::FILE* f = State().file) {
+        std::fprintf(f, "%.*s\n", static_cast<int>(line.size()), line.data());
+        std::fflush(f);
+    }
+}
+
 bool OpenFile(const std::string& filePath)
 {
     CloseFile();

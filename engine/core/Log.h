@@ -33,6 +33,10 @@ inline void Error(std::string_view line)
     Write(Level::Error, line);
 }
 
+/// Writes one line to the log file only (not to stderr, not to the listener): what a player's bug
+/// report needs and a player at the console does not (versions, scene loads, caches used).
+void Detail(std::string_view line);
+
 /// Also appends every line to `filePath` (created or truncated). Returns false if it cannot be opened.
 bool OpenFile(const std::string& filePath);
 void CloseFile();

@@ -218,6 +218,10 @@ void NavService::OnSceneBuilt(Scene& scene)
         builder.BuildCached(geometry, Storage::DataDir(), "navmesh-" + engine_.ActiveSceneName());
     lastBuildMs_ = result.milliseconds;
     lastFromCache_ = result.fromCache;
+    if (result.Ok())
+        Log::Detail("nav: mesh of " + engine_.ActiveSceneName() +
+                    (result.fromCache ? " read from the cache" : " built and cached") + " in " +
+                    std::to_string(static_cast<int>(result.milliseconds + 0.5)) + " ms");
     if (!result.Ok()) {
         Log::Warning("nav: no navigation mesh for this level: " + result.error);
         world_->UnloadMesh();

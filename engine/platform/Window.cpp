@@ -395,4 +395,24 @@ int Window::KeyFromName(const std::string& name)
     return key == SDLK_UNKNOWN ? 0 : static_cast<int>(key);
 }
 
+std::string Window::PlatformDescription()
+{
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    const char* video = SDL_GetCurrentVideoDriver();
+    return std::string(SDL_GetPlatform()) + ", SDL " + std::to_string(linked.major) + "." +
+           std::to_string(linked.minor) + "." + std::to_string(linked.patch) +
+           (video ? std::string(", video driver ") + video : std::string());
+}
+
+std::string Window::Describe() const
+{
+    const Uint32 flags = native && native->window ? SDL_GetWindowFlags(native->window) : 0;
+    const char* video = SDL_GetCurrentVideoDriver();
+    const bool offscreen = (flags & SDL_WINDOW_HIDDEN) || (video && std::strcmp(video, "offscreen") == 0);
+    const char* mode = (flags & SDL_WINDOW_FULLSCREEN) ? "full screen" : offscreen ? "offscreen" : "windowed";
+    return std::to_string(Width()) + "x" + std::to_string(Height()) + " (" + std::to_string(DrawableWidth()) +
+           "x" + std::to_string(DrawableHeight()) + " pixels), " + mode;
+}
+
 } // namespace fs

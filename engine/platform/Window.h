@@ -141,6 +141,10 @@ public:
 
     /// The name of a key code ("A", "Left Shift"); empty for unknown codes.
     static std::string KeyName(int key);
+    /// For the log: the platform, SDL's version and the video and audio drivers in use.
+    static std::string PlatformDescription();
+    /// For the log: the size, the pixel scale and whether it is full screen, windowed or offscreen.
+    std::string Describe() const;
     /// The key code of a name as KeyName gives it (case-insensitive); 0 when unknown.
     static int KeyFromName(const std::string& name);
 

@@ -623,6 +623,15 @@ Renderer::Renderer() : impl(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() = default;
 
+std::string Renderer::DescribeContext()
+{
+    auto text = [](GLenum what) {
+        const GLubyte* s = glGetString(what);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+    };
+    return "OpenGL " + text(GL_VERSION) + ", " + text(GL_RENDERER) + " (" + text(GL_VENDOR) + ")";
+}
+
 std::unique_ptr<Renderer> Renderer::Create(std::string* error)
 {
     int version = epoxy_gl_version();

@@ -310,6 +310,8 @@ public:
     /// destroyed before it. Starts at quality level 1 ("Low"). Returns null with `error` set
     /// ("render: ...") when the context is too old or a shader fails.
     static std::unique_ptr<Renderer> Create(std::string* error = nullptr);
+    /// For the log: the OpenGL version, renderer and vendor of the current context.
+    static std::string DescribeContext();
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
