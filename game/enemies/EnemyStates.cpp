@@ -192,6 +192,11 @@ void EnemyStates::HiddenShot(Vec3 shotPosition)
     lastKnownPosition = shotPosition;
 }
 
+bool EnemyStates::HearsShots() const
+{
+    return currentState == patrolState.get() || currentState == alertState.get();
+}
+
 std::string EnemyStates::CurrentStateName() const
 {
     return EnemyStateName(currentState);

@@ -73,6 +73,9 @@ public:
     bool EnemySpotted();
     /// A shot was heard from `shotPosition`: turn alert and go there.
     void HiddenShot(fs::Vec3 shotPosition);
+    /// Whether a shot that hits it is heard: only while it patrols or is alert already (one that
+    /// chases or attacks knows where the player is).
+    bool HearsShots() const;
 
     /// Which state is current, by name ("Patrol", "Alert", "Chase", "Attack"), for the state dump.
     std::string CurrentStateName() const;

@@ -7,10 +7,8 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/UI.h"
 #include "game/Messages.h"
-#include "game/enemies/AlertState.h"
 #include "game/enemies/Enemy.h"
 #include "game/enemies/EnemyStates.h"
-#include "game/enemies/PatrolState.h"
 #include "game/weapons/DynamicCrosshair.h"
 
 using namespace fs;
@@ -56,8 +54,7 @@ void HitscanWeapon::Fire()
                     Mark(GetScene().Instantiate(*blood, hit.point, Identity()));
             }
             EnemyStates* states = target ? target->GetComponent<EnemyStates>() : nullptr;
-            if (states && (states->currentState == states->patrolState.get() ||
-                           states->currentState == states->alertState.get())) {
+            if (states && states->HearsShots()) {
                 GameObject* holder = Object().Parent();
                 target->SendMessage(msg::HiddenShot, holder ? holder->Position() : Object().Position());
             }
