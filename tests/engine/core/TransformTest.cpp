@@ -119,6 +119,94 @@ TEST(SmoothDamp, NeverPassesTheTargetAndArrives)
     }
 }
 
+// Steps worked out by hand from the formula (omega = 2 / smoothing time, x = omega * step,
+// e = 1 / (1 + x + 0.48 x^2 + 0.235 x^3)), so a changed formula fails here. Doors and lifts ride
+// on these exact numbers.
+TEST(SmoothDamp, HandWorkedStepsComeOutExactly)
+{
+    struct Case
+    {
+        const char* name;
+        Vec3 current, target, velocity;
+        float smoothTime, maxSpeed, dt;
+        Vec3 position, velocityAfter;
+    };
+    const Case cases[] = {
+        // e = 1 / 1.22108 = 0.818947; temp = -2; v = 4e; p = 10 - 12e.
+        {"from rest",
+         {0, 0, 0},
+         {10, 0, 0},
+         {0, 0, 0},
+         1,
+         kInfinity,
+         0.1f,
+         {0.172634f, 0, 0},
+         {3.275789f, 0, 0}},
+        // The next step from there, carrying the velocity.
+        {"second step",
+         {0.172634f, 0, 0},
+         {10, 0, 0},
+         {3.275789f, 0, 0},
+         1,
+         kInfinity,
+         0.1f,
+         {0.610558f, 0, 0},
+         {5.365396f, 0, 0}},
+        // The limit of 2/s keeps the change to 2 (target taken as 2): v = 0.8e, p = 2 - 2.4e.
+        {"speed limit", {0, 0, 0}, {10, 0, 0}, {0, 0, 0}, 1, 2, 0.1f, {0.034527f, 0, 0}, {0.655158f, 0, 0}},
+        // The same limit in 3D shortens the change along its own direction (3, 0, 4) / 5.
+        {"speed limit in 3D",
+         {0, 0, 0},
+         {3, 0, 4},
+         {0, 0, 0},
+         1,
+         1,
+         0.1f,
+         {0.010358f, 0, 0.013811f},
+         {0.196547f, 0, 0.262063f}},
+        // Moving away at first: omega 4, temp = 1.15, v = -1.6e, p = 6.15e.
+        {"moving away",
+         {5, 0, 0},
+         {0, 0, 0},
+         {3, 0, 0},
+         0.5f,
+         kInfinity,
+         0.05f,
+         {5.036525f, 0, 0},
+         {-1.310316f, 0, 0}},
+        // Would end at 10.029412 (e = 1 / 6.8): stops on the target, still.
+        {"overshoot", {9.9f, 0, 0}, {10, 0, 0}, {5, 0, 0}, 0.1f, kInfinity, 0.1f, {10, 0, 0}, {0, 0, 0}},
+        // A smoothing time of 0 counts as 0.0001 s: x = 400, almost all the way in one step.
+        {"no smoothing time",
+         {0, 0, 0},
+         {1, 0, 0},
+         {0, 0, 0},
+         0,
+         kInfinity,
+         0.02f,
+         {0.999973f, 0, 0},
+         {0.529198f, 0, 0}},
+        // A step of no time changes nothing.
+        {"no time", {2, 0, 0}, {1, 0, 0}, {4, 0, 0}, 1, kInfinity, 0, {2, 0, 0}, {4, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vec3 velocity = c.velocity;
+        Vec3 position = SmoothDamp(c.current, c.target, velocity, c.smoothTime, c.maxSpeed, c.dt);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(position[axis], c.position[axis], 5e-6f) << "axis " << axis;
+            EXPECT_NEAR(velocity[axis], c.velocityAfter[axis], 5e-6f) << "axis " << axis;
+        }
+        // The one-number form is the same step along x.
+        if (c.current.y == 0 && c.current.z == 0 && c.target.y == 0 && c.target.z == 0) {
+            float v = c.velocity.x;
+            EXPECT_NEAR(SmoothDamp(c.current.x, c.target.x, v, c.smoothTime, c.maxSpeed, c.dt), c.position.x,
+                        5e-6f);
+            EXPECT_NEAR(v, c.velocityAfter.x, 5e-6f);
+        }
+    }
+}
+
 TEST(SmoothDamp, VelocityCarriesOverBetweenCalls)
 {
     float vel = 0;
