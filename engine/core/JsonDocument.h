@@ -14,7 +14,11 @@ using Json = nlohmann::json;
 class JsonDocument
 {
 public:
-    /// Parses `text`. On a syntax error returns false and sets `error` to "line L, column C: why".
+    /// Arrays and objects nest at most this deep; a deeper file is refused before it is built.
+    static constexpr int kMaxDepth = 128;
+
+    /// Parses `text`. On a syntax error, a number beyond a double's range or nesting deeper than
+    /// kMaxDepth returns false and sets `error` to "line L, column C: why". Never throws.
     bool Parse(const std::string& text, std::string* error);
 
     const Json& Root() const { return root_; }
