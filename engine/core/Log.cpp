@@ -1,7 +1,10 @@
 #include "engine/core/Log.h"
 
+#include "engine/core/Storage.h"
+
 #include <cstdio>
 #include <iostream>
+#include <unistd.h>
 
 namespace fs::Log {
 
@@ -57,7 +60,20 @@ void Detail(std::string_view line)
 bool OpenFile(const std::string& filePath)
 {
     CloseFile();
-    State().file = std::fopen(filePath.c_str(), "w");
+    // A fresh file renamed over the old log: whatever lies at the name (a link to another file,
+    // a second hard link) is replaced, never followed or truncated.
+    std::string temp;
+    int fd = Storage::CreateFresh(filePath, &temp);
+    if (fd < 0)
+        return false;
+    if (std::rename(temp.c_str(), filePath.c_str()) != 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    State().file = ::fdopen(fd, "w");
+    if (!State().file)
+        ::close(fd);
     return State().file != nullptr;
 }
 

@@ -23,6 +23,17 @@ long long& FailureBudget()
 }
 } // namespace
 
+int CreateFresh(const std::string& path, std::string* tempPath)
+{
+    std::string pattern = path + ".tmp-XXXXXX";
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    ::fchmod(fd, 0644);
+    *tempPath = pattern;
+    return fd;
+}
+
 bool SetDataDir(const std::string& dir)
 {
     std::error_code ec;
@@ -81,10 +92,11 @@ bool WriteFileAtomic(const std::string& path, const std::vector<std::uint8_t>& b
             *error = why;
         return false;
     };
-    std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A fresh name made with O_EXCL: a link left at any fixed temporary name cannot redirect the write.
+    std::string temp;
+    int fd = CreateFresh(path, &temp);
     if (fd < 0)
-        return fail("cannot create " + temp + ": " + std::strerror(errno));
+        return fail("cannot create a temporary file beside " + path + ": " + std::strerror(errno));
 
     std::size_t toWrite = bytes.size();
     bool simulated = false;

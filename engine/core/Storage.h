@@ -31,6 +31,11 @@ bool WriteFileAtomic(const std::string& path, const std::vector<std::uint8_t>& b
                      std::string* error = nullptr);
 bool WriteFileAtomic(const std::string& path, const std::string& text, std::string* error = nullptr);
 
+/// Creates and opens for writing a new file beside `path` under a fresh name ("path.tmp-ab12Cd"),
+/// never through an existing file or link; returns the descriptor (-1 with errno on failure) and
+/// sets `tempPath`. The caller renames it into place or unlinks it.
+int CreateFresh(const std::string& path, std::string* tempPath);
+
 /// Renames a damaged file out of the way ("name.damaged-1", "-2", ...) so it is kept, not lost.
 /// Returns the new path, or an empty string when it could not be moved.
 std::string SetAside(const std::string& path);
