@@ -128,9 +128,10 @@ void MapGrid::Describe(TypeInfo<MapGrid>& t)
         });
 }
 
-void MapGrid::Expand(const std::function<GameObject*(const std::string&, GameObject*)>& make,
-                     std::vector<std::string>* unknown) const
+MapGrid::Expansion MapGrid::Expand(const std::function<GameObject*(const std::string&, GameObject*)>& make,
+                                   std::size_t maxObjects) const
 {
+    Expansion result;
     std::map<char, const MapGridCell*> bySymbol;
     for (const MapGridCell& c : legend)
         if (c.symbol.size() == 1)
@@ -138,7 +139,11 @@ void MapGrid::Expand(const std::function<GameObject*(const std::string&, GameObj
     const int rowsN = static_cast<int>(rows.size());
     int cols = 0;
     for (const auto& r : rows)
-        cols = std::max(cols, static_cast<int>(r.size()));
+        cols = std::max(cols, static_cast<int>(std::min<std::size_t>(r.size(), kMaxCells + 1)));
+    if (static_cast<std::size_t>(cols) * rows.size() > kMaxCells) {
+        result.tooLarge = true;
+        return result;
+    }
     std::vector<std::vector<bool>> done(rowsN, std::vector<bool>(cols, false));
     auto at = [&](int r, int c) -> char { return c < static_cast<int>(rows[r].size()) ? rows[r][c] : ' '; };
 
@@ -165,9 +170,11 @@ void MapGrid::Expand(const std::function<GameObject*(const std::string&, GameObj
             char s = at(r, c);
             auto it = bySymbol.find(s);
             if (it == bySymbol.end()) {
-                if (s != ' ' && unknown)
-                    unknown->push_back(std::string(1, s) + " at row " + std::to_string(r) + ", column " +
-                                       std::to_string(c));
+                if (s != ' ' && result.unknown.size() < kMaxUnknownListed)
+                    result.unknown.push_back(std::string(1, s) + " at row " + std::to_string(r) +
+                                             ", column " + std::to_string(c));
+                else if (s != ' ')
+                    ++result.moreUnknown;
                 done[r][c] = true;
                 continue;
             }
@@ -199,6 +206,11 @@ void MapGrid::Expand(const std::function<GameObject*(const std::string&, GameObj
             Vec3 extent(x1 - x0, 0, z1 - z0);
             auto addBox = [&](const char* what, float y0, float y1, const std::shared_ptr<Texture>& tex,
                               bool walkable) {
+                if (result.made >= maxObjects) {
+                    result.stoppedShort = true;
+                    return;
+                }
+                ++result.made;
                 GameObject* o = make(std::string(what) + " " + std::to_string(index++), &owner);
                 o->SetLayer(owner.Layer());
                 auto b = std::make_unique<Brush>();
@@ -219,6 +231,7 @@ void MapGrid::Expand(const std::function<GameObject*(const std::string&, GameObj
             }
         }
     }
+    return result;
 }
 
 } // namespace fs

@@ -90,10 +90,25 @@ public:
     float slabThickness = 0.25f;
     float textureScale = 2.0f;
 
+    /// A grid spans at most this many cells (rows x longest row); a larger one makes nothing.
+    static constexpr std::size_t kMaxCells = 4u << 20;
+    /// Unknown symbols listed one by one; the rest are only counted.
+    static constexpr std::size_t kMaxUnknownListed = 20;
+
+    struct Expansion
+    {
+        /// "X at row R, column C" for the first unknown symbols, and how many more there were.
+        std::vector<std::string> unknown;
+        std::size_t moreUnknown = 0;
+        std::size_t made = 0;
+        bool tooLarge = false;     ///< more than kMaxCells: nothing was made
+        bool stoppedShort = false; ///< `maxObjects` reached before the grid was done
+    };
+
     /// Makes the brush objects as children of this component's object, with `make` creating
-    /// each (uncreated) object. Unknown symbols go to `unknown`.
-    void Expand(const std::function<GameObject*(const std::string& name, GameObject* parent)>& make,
-                std::vector<std::string>* unknown) const;
+    /// each (uncreated) object, at most `maxObjects` of them.
+    Expansion Expand(const std::function<GameObject*(const std::string& name, GameObject* parent)>& make,
+                     std::size_t maxObjects) const;
 
     static void Describe(TypeInfo<MapGrid>& t);
 };

@@ -32,6 +32,13 @@ struct LoadError
 
 using LoadErrors = std::vector<LoadError>;
 
+/// Problems of one file listed one by one; the rest are counted in one closing line.
+constexpr std::size_t kMaxProblemsListed = 100;
+
+/// Keeps the first kMaxProblemsListed problems from `from` on and sums up the rest in one line
+/// that names `file` ("file: and 12345 more problems"), plus `uncounted` found but never kept.
+void CapProblems(LoadErrors& errors, std::size_t from, const std::string& file, std::size_t uncounted = 0);
+
 class ReadContext
 {
 public:
@@ -69,6 +76,12 @@ public:
         LoadError where;
     };
     std::vector<Deferred> deferred;
+
+    /// Bytes of texts and list entries read so far (the codecs add to it); the scene builder
+    /// caps it per file, with what the file's templates bring.
+    std::size_t dataBytes = 0;
+    /// Problems not kept because the list already held plenty (see CapProblems).
+    std::size_t droppedProblems = 0;
 
     /// Keeps the current place while a nested value is read.
     class Step

@@ -376,13 +376,24 @@ LoadErrors Engine::ValidateSceneFile(const std::string& filePath)
     JsonDocument doc;
     if (!ReadJsonFile(filePath, display, doc, errors))
         return errors;
-    // A template file is one object; a scene file has "objects".
-    bool isScene = doc.Root().is_object() && doc.Root().contains("objects");
-    if (!isScene) {
+    // A template file is one object; a scene file has "objects" (as has a part of a scene).
+    const Json& root = doc.Root();
+    bool isScene = root.is_object() && root.contains("objects");
+    bool listed = std::any_of(sceneList_.begin(), sceneList_.end(),
+                              [&](const SceneEntry& e) { return e.file == display; });
+    if (root.is_object() && root.empty() && !listed) {
+        errors.push_back({display, 1, "", "",
+                          "neither a scene file ({\"objects\": [ ... ]}) nor a template (one object, "
+                          "{\"name\": ..., \"components\": [ ... ]})"});
+        return errors;
+    }
+    if (!isScene && !listed) {
         Template t;
         SceneBuilder::BuildTemplate(t, *assets_, layerNames_, doc, display, errors);
         return errors;
     }
+    // A part is checked as a part: the level-wide checks belong to the scene that includes it.
+    bool isPart = !listed && (display.rfind("scenes/parts/", 0) == 0 || IncludedParts().count(display) > 0);
     Scene sandbox(*this);
     SceneBuilder::Result built =
         SceneBuilder::BuildScene(sandbox, *assets_, layerNames_, doc, display, errors);
@@ -394,10 +405,35 @@ LoadErrors Engine::ValidateSceneFile(const std::string& filePath)
         auto it = built.lines.find(o);
         return it == built.lines.end() ? 0 : it->second;
     };
+    const std::size_t afterReading = errors.size(); // the builder has capped its own
     SceneBuilder::RunComponentChecks(built.roots, vctx);
-    for (auto& check : sceneChecks_)
-        check(sandbox, built.roots, vctx);
+    if (!isPart)
+        for (auto& check : sceneChecks_)
+            check(sandbox, built.roots, vctx);
+    CapProblems(errors, afterReading, display);
     return errors;
+}
+
+std::set<std::string> Engine::IncludedParts()
+{
+    std::set<std::string> parts;
+    std::vector<std::pair<std::string, std::size_t>> files; // path, include depth
+    for (const SceneEntry& e : sceneList_)
+        files.emplace_back(e.file, 0);
+    while (!files.empty()) {
+        auto [file, depth] = files.back();
+        files.pop_back();
+        JsonDocument doc;
+        LoadErrors ignored;
+        if (depth > 16 || !assets_->ReadJson(file, doc, ignored) || !doc.Root().is_object() ||
+            !doc.Root().contains("objects") || !doc.Root()["objects"].is_array())
+            continue;
+        for (const Json& entry : doc.Root()["objects"])
+            if (entry.is_object() && entry.contains("include") && entry["include"].is_string())
+                if (parts.insert(entry["include"].get<std::string>()).second)
+                    files.emplace_back(entry["include"].get<std::string>(), depth + 1);
+    }
+    return parts;
 }
 
 } // namespace fs

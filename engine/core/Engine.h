@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -114,6 +115,8 @@ public:
 
     /// Reads a scene file into the current scene without creating its objects, for checking.
     /// Returns every problem (level data checks included).
+    /// A file that has no "objects" and is not in the scene list is checked as a template; a part
+    /// that a listed scene includes (or one in "scenes/parts/") is checked without the level-wide checks.
     LoadErrors ValidateSceneFile(const std::string& filePath);
 
     /// Level-data checks run on every scene before it starts (and by --validate).
@@ -176,6 +179,8 @@ private:
     bool quitRequested_ = false;
     bool quitNotified_ = false;
     std::vector<std::function<void(Scene&, const std::vector<GameObject*>&, ValidateContext&)>> sceneChecks_;
+    /// Every file the listed scenes include, directly or through other parts.
+    std::set<std::string> IncludedParts();
 };
 
 } // namespace fs

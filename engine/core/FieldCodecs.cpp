@@ -87,9 +87,24 @@ LoadError ReadContext::Here(const std::string& message) const
     return e;
 }
 
+void CapProblems(LoadErrors& errors, std::size_t from, const std::string& file, std::size_t uncounted)
+{
+    std::size_t count = errors.size() > from ? errors.size() - from : 0;
+    if (count <= kMaxProblemsListed && uncounted == 0)
+        return;
+    std::size_t more = uncounted + (count > kMaxProblemsListed ? count - kMaxProblemsListed : 0);
+    errors.resize(from + std::min(count, kMaxProblemsListed));
+    errors.push_back(
+        {file, 0, "", "", "and " + std::to_string(more) + " more problem" + (more == 1 ? "" : "s")});
+}
+
 bool ReadContext::Error(const std::string& message)
 {
-    if (errors)
+    // A hostile file can hold millions of bad values; past a few thousand they are only counted.
+    constexpr std::size_t kMaxKept = 10 * kMaxProblemsListed;
+    if (errors && errors->size() >= kMaxKept)
+        ++droppedProblems;
+    else if (errors)
         errors->push_back(Here(message));
     return false;
 }

@@ -159,6 +159,7 @@ template <> struct FieldCodec<std::string> : PlainCopy<std::string>
         if (!j.is_string())
             return ctx.Error("expected a text in quotes");
         out = j.get<std::string>();
+        ctx.dataBytes += out.size();
         return true;
     }
     static Json Write(const std::string& v, WriteContext&) { return v; }
@@ -222,6 +223,7 @@ template <class X> struct FieldCodec<std::vector<X>>
             return ctx.Error("expected a list [ ... ]");
         out.clear();
         out.resize(j.size());
+        ctx.dataBytes += j.size() * sizeof(X);
         bool ok = true;
         for (std::size_t i = 0; i < j.size(); ++i) {
             ReadContext::Step step(ctx, i);
@@ -251,6 +253,7 @@ template <> struct FieldCodec<std::vector<bool>>
         if (!j.is_array())
             return ctx.Error("expected a list [ ... ]");
         out.clear();
+        ctx.dataBytes += j.size();
         bool ok = true;
         for (std::size_t i = 0; i < j.size(); ++i) {
             ReadContext::Step step(ctx, i);

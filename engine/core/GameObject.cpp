@@ -154,9 +154,13 @@ GameObject* GameObject::FindPath(std::string_view path) const
 
 std::string GameObject::Path() const
 {
-    if (!parent_)
-        return name_;
-    return parent_->Path() + "/" + name_;
+    // Built leaf first and turned round once: no recursion, however deep the tree.
+    std::string reversed(name_.rbegin(), name_.rend());
+    for (const GameObject* at = parent_; at; at = at->parent_) {
+        reversed += '/';
+        reversed.append(at->name_.rbegin(), at->name_.rend());
+    }
+    return std::string(reversed.rbegin(), reversed.rend());
 }
 
 bool GameObject::IsDescendantOf(const GameObject* ancestor) const

@@ -4,6 +4,7 @@
 #include "engine/core/Brush.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Storage.h"
 #include "engine/core/Template.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -17,6 +18,16 @@ namespace {
 const std::vector<std::string> kObjectKeys = {"name",       "id",       "tag",      "layer", "active",
                                               "persistent", "position", "rotation", "scale", "components",
                                               "children",   "template", "set"};
+
+// One file with its templates makes at most this many objects and reads at most this much text
+// and list data: far above any real level, low enough that a few hostile bytes fanned out through
+// nested templates cannot take the machine's memory.
+constexpr std::size_t kMaxObjects = 100000;
+constexpr std::size_t kMaxDataBytes = 64u << 20;
+// Object references longer than this many steps are refused rather than walked.
+constexpr std::size_t kMaxReferenceSteps = 512;
+// Scene parts may include further parts, this many files deep.
+constexpr std::size_t kMaxIncludeDepth = 16;
 
 /// Everything one file's reading shares.
 struct BuildState
@@ -35,7 +46,27 @@ struct BuildState
     /// Scene files included into this one, kept while it is read; the include chain for cycles.
     std::vector<std::unique_ptr<JsonDocument>> included;
     std::vector<std::string> includeChain;
+    /// Objects made so far, copies of templates included; the cap is reported once.
+    std::size_t objectsMade = 0;
+    bool overCap = false;
 };
+
+// Refuses the rest of a file once it (with its templates) would pass the caps.
+bool WithinCaps(BuildState& st, std::size_t moreObjects, std::size_t moreBytes)
+{
+    if (st.overCap)
+        return false;
+    if (st.objectsMade + moreObjects <= kMaxObjects && st.ctx.dataBytes + moreBytes <= kMaxDataBytes)
+        return true;
+    st.overCap = true;
+    if (st.objectsMade + moreObjects > kMaxObjects)
+        st.ctx.Error("this file and its templates make more than " + std::to_string(kMaxObjects) +
+                     " objects; the rest is not read");
+    else
+        st.ctx.Error("this file and its templates hold more than " + std::to_string(kMaxDataBytes >> 20) +
+                     " MB of texts and lists; the rest is not read");
+    return false;
+}
 
 // Templates being read, to refuse a template that includes itself.
 std::vector<std::string>& TemplateStack()
@@ -92,6 +123,8 @@ GameObject* FindLevelId(const std::vector<GameObject*>& roots, std::string_view 
 
 GameObject* Resolve(BuildState& st, const std::string& reference)
 {
+    if (static_cast<std::size_t>(std::count(reference.begin(), reference.end(), '/')) > kMaxReferenceSteps)
+        return nullptr;
     if (!reference.empty() && reference[0] == '@')
         return FindLevelId(st.roots, std::string_view(reference).substr(1));
     if (st.templateRoot)
@@ -214,6 +247,8 @@ GameObject* ReadObject(BuildState& st, const Json& j, GameObject* parent)
         ctx.Error("an object is { \"name\": ..., \"components\": [...] }");
         return nullptr;
     }
+    if (!WithinCaps(st, 1, 0))
+        return nullptr;
     int line = st.doc->LineOf(ctx.pointer);
     std::string name = "GameObject";
     if (j.contains("name")) {
@@ -237,7 +272,10 @@ GameObject* ReadObject(BuildState& st, const Json& j, GameObject* parent)
         } else {
             std::string path = j["template"].get<std::string>();
             std::shared_ptr<Asset> a = ctx.LoadAsset(typeid(Template), path);
-            if (auto tmpl = std::static_pointer_cast<Template>(a); tmpl && tmpl->root) {
+            auto tmpl = std::static_pointer_cast<Template>(a);
+            if (tmpl && tmpl->root && WithinCaps(st, tmpl->objects.size(), tmpl->dataBytes)) {
+                st.ctx.dataBytes += tmpl->dataBytes;
+                st.objectsMade += tmpl->objects.size();
                 object = SceneBuilder::CloneTree(*tmpl->root, parent, st.make);
                 if (!j.contains("name"))
                     name = object->Name();
@@ -246,13 +284,15 @@ GameObject* ReadObject(BuildState& st, const Json& j, GameObject* parent)
     }
     if (!object) {
         object = st.make(name, parent);
+        ++st.objectsMade;
     }
     object->SetName(name);
     if (!parent)
         st.roots.push_back(object);
     st.lines[object] = line;
+    // The path grows from the parent's, which is the reader's current one: no walk up the chain.
     std::string savedPath = ctx.objectPath;
-    ctx.objectPath = RelativePath(object, st.templateRoot);
+    ctx.objectPath = parent ? savedPath + "/" + name : RelativePath(object, st.templateRoot);
 
     for (auto& [key, value] : j.items()) {
         if (std::find(kObjectKeys.begin(), kObjectKeys.end(), key) == kObjectKeys.end()) {
@@ -329,16 +369,24 @@ GameObject* ReadObject(BuildState& st, const Json& j, GameObject* parent)
             ApplySet(st, v, object);
     });
     // Map grids turn into brush children before the authored children are read.
-    for (const auto& c : object->Components()) {
-        if (auto* grid = dynamic_cast<MapGrid*>(c.get())) {
-            std::vector<std::string> unknown;
-            grid->Expand(st.make, &unknown);
-            for (const std::string& u : unknown) {
-                ReadContext::Step s(ctx, "components");
-                ctx.field = "MapGrid.rows";
+    for (std::size_t i = 0; i < object->Components().size(); ++i) {
+        if (auto* grid = dynamic_cast<MapGrid*>(object->Components()[i].get())) {
+            ReadContext::Step s(ctx, "components"), at(ctx, i), rows(ctx, "rows");
+            ctx.field = "MapGrid.rows";
+            std::size_t room = st.overCap ? 0 : kMaxObjects - std::min(kMaxObjects, st.objectsMade);
+            MapGrid::Expansion made = grid->Expand(st.make, room);
+            st.objectsMade += made.made;
+            if (made.tooLarge)
+                ctx.Error("a map grid spans at most " + std::to_string(MapGrid::kMaxCells) +
+                          " cells (rows times the longest row)");
+            if (made.stoppedShort)
+                WithinCaps(st, 1, 0);
+            for (const std::string& u : made.unknown)
                 ctx.Error("symbol " + u + " is not in the legend");
-                ctx.field.clear();
-            }
+            if (made.moreUnknown > 0)
+                ctx.Error("and " + std::to_string(made.moreUnknown) +
+                          " more cells whose symbol is not in the legend");
+            ctx.field.clear();
         }
     }
     step("children", [&](const Json& v) {
@@ -412,14 +460,25 @@ void IncludeFile(BuildState& st, const Json& entry)
         return;
     }
     std::string path = value.get<std::string>();
-    if (std::find(st.includeChain.begin(), st.includeChain.end(), path) != st.includeChain.end() ||
-        st.includeChain.size() > 16) {
+    if (std::find(st.includeChain.begin(), st.includeChain.end(), path) != st.includeChain.end()) {
         ctx.Error("\"" + path + "\" includes itself");
+        return;
+    }
+    if (st.includeChain.size() > kMaxIncludeDepth) {
+        ctx.Error("\"" + path + "\": includes nest more than " + std::to_string(kMaxIncludeDepth) +
+                  " files deep");
+        return;
+    }
+    // A path that leads nowhere is the including entry's fault: say so there, with its line.
+    std::string why;
+    std::string full = st.assets->Resolve(path, &why);
+    if (full.empty() || !Storage::FileExists(full)) {
+        ctx.Error("\"" + path + "\": " + (full.empty() ? why : "missing file"));
         return;
     }
     auto doc = std::make_unique<JsonDocument>();
     LoadErrors local;
-    if (!st.assets->ReadJson(path, *doc, local)) {
+    if (!ReadJsonFile(full, path, *doc, local)) {
         for (LoadError& e : local)
             st.errors->push_back(e);
         return;
@@ -468,6 +527,7 @@ SceneBuilder::Result SceneBuilder::BuildScene(Scene& scene, AssetLibrary& assets
         return scene.NewUncreatedObject(name, parent);
     };
     Result result;
+    const std::size_t before = errors.size();
     const Json& root = doc.Root();
     if (!root.is_object() || !root.contains("objects") || !root["objects"].is_array()) {
         errors.push_back({file, 1, "", "", "a scene file is {\"objects\": [ ... ]}"});
@@ -493,6 +553,7 @@ SceneBuilder::Result SceneBuilder::BuildScene(Scene& scene, AssetLibrary& assets
         ReadObjects(st, root["objects"]);
     }
     ResolveDeferred(st);
+    CapProblems(errors, before, file, st.ctx.droppedProblems);
     result.roots = st.roots;
     result.lines = std::move(st.lines);
     return result;
@@ -524,6 +585,7 @@ bool SceneBuilder::BuildTemplate(Template& tmpl, AssetLibrary& assets, const std
     // The root's own entry decides the paths: make it first so references can find it.
     const Json& root = doc.Root();
     tmpl.root = ReadObject(st, root, nullptr);
+    tmpl.dataBytes = st.ctx.dataBytes;
     st.templateRoot = tmpl.root;
     if (tmpl.root) {
         ValidateContext vctx;
@@ -537,6 +599,7 @@ bool SceneBuilder::BuildTemplate(Template& tmpl, AssetLibrary& assets, const std
         ResolveDeferred(st);
         RunComponentChecks({tmpl.root}, vctx);
     }
+    CapProblems(errors, before, file, st.ctx.droppedProblems);
     stack.pop_back();
     return errors.size() == before && tmpl.root;
 }

@@ -18,6 +18,9 @@ public:
     GameObject* root = nullptr;
     /// Every object of the template; they never take part in a scene.
     std::vector<std::unique_ptr<GameObject>> objects;
+    /// Bytes of texts and list entries its fields were read with, counted again for every copy
+    /// placed, so that a level's size stays bounded however templates nest.
+    std::size_t dataBytes = 0;
 };
 
 } // namespace fs
