@@ -32,9 +32,12 @@ void AddServices(Engine& engine, const ModuleOptions& options, std::unique_ptr<r
 {
     // Advertisements: players can turn them off for good ("AdsDisabled" = 1 in the preferences)
     // or for one run (--no-ads); then nothing is requested or shown.
-    Preferences prefs(Storage::DataPath(Preferences::kFileName));
-    prefs.Load();
-    bool adsOff = options.noAds || prefs.GetInt("AdsDisabled", 0) != 0;
+    bool adsOff = options.noAds;
+    if (!adsOff) { // --no-ads (and --validate) leave the preferences file alone
+        Preferences prefs(Storage::DataPath(Preferences::kFileName));
+        prefs.Load();
+        adsOff = prefs.GetInt("AdsDisabled", 0) != 0;
+    }
     LocalAdsService* localAds = nullptr;
     if (adsOff) {
         engine.AddSubsystem<AdsService>(std::make_unique<DisabledAdsService>());

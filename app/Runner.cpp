@@ -67,21 +67,26 @@ int Validate(const RunOptions& o)
 void LoadBindings(Engine& engine)
 {
     InputBindings bindings = InputBindings::Defaults();
-    auto readInto = [&](const std::string& path, const std::string& display) {
+    // The player's own file is set aside when damaged, like the other data files, so that the
+    // next start does not meet it again.
+    auto readInto = [&](const std::string& path, const std::string& display, bool setAsideWhenDamaged) {
         if (!Storage::FileExists(path))
             return;
         JsonDocument doc;
         LoadErrors errors;
         std::string error;
-        if (!ReadJsonFile(path, display, doc, errors)) {
-            Log::Warning("input: " + errors.front().ToString() + "; keeping the other bindings");
+        if (!ReadJsonFile(path, display, doc, errors))
+            error = errors.front().ToString();
+        else if (!bindings.Parse(doc.Root(), &error))
+            error = display + ": " + error;
+        else
             return;
-        }
-        if (!bindings.Parse(doc.Root(), &error))
-            Log::Warning("input: " + display + ": " + error + "; keeping the other bindings");
+        std::string aside = setAsideWhenDamaged ? Storage::SetAside(path) : "";
+        Log::Warning("input: " + error + (aside.empty() ? "" : "; kept as " + aside) +
+                     "; keeping the other bindings");
     };
-    readInto(engine.Config().contentDir + "/config/input.json", "config/input.json");
-    readInto(Storage::DataPath("input.json"), Storage::DataPath("input.json"));
+    readInto(engine.Config().contentDir + "/config/input.json", "config/input.json", false);
+    readInto(Storage::DataPath("input.json"), Storage::DataPath("input.json"), true);
     engine.GetInput().SetBindings(bindings);
 }
 
@@ -154,8 +159,6 @@ int SetProfileValue(const std::string& keyValue)
 /// The exit code of the tool the options ask for, or nothing when they ask to play.
 std::optional<int> RunTool(const RunOptions& o)
 {
-    if (!o.validate.empty())
-        return Validate(o);
     if (o.profileShow)
         return ShowProfile(*o.profileShow);
     if (!o.profileSet.empty())
@@ -408,9 +411,12 @@ std::string FindContentDir(const std::string& option, const char* argv0)
 
 int Run(const RunOptions& o)
 {
+    RegisterTypes();
+    // Checking level files reads content only: the data folder and its log stay as they are.
+    if (!o.validate.empty())
+        return Validate(o);
     if (int code = OpenDataFolder(o))
         return code;
-    RegisterTypes();
     if (std::optional<int> code = RunTool(o))
         return *code;
 

@@ -258,6 +258,17 @@ InputBindings InputBindings::Defaults()
     return b;
 }
 
+namespace {
+std::string FormatLimit(double v)
+{
+    std::string t = std::to_string(v);
+    t.erase(t.find_last_not_of('0') + 1);
+    if (!t.empty() && t.back() == '.')
+        t.pop_back();
+    return t;
+}
+} // namespace
+
 bool InputBindings::Parse(const Json& root, std::string* error)
 {
     InputBindings b = *this;
@@ -299,8 +310,11 @@ bool InputBindings::Parse(const Json& root, std::string* error)
         if (!m.is_object())
             return fail("mouse: expected an object");
         if (m.contains("sensitivity")) {
-            if (!m["sensitivity"].is_number() || m["sensitivity"].get<float>() < 0)
-                return fail("mouse.sensitivity: expected a number >= 0");
+            // A finite range: a huge value would turn the look into infinities and then NaN.
+            if (!m["sensitivity"].is_number() || !(m["sensitivity"].get<double>() >= 0) ||
+                m["sensitivity"].get<double>() > kMaxMouseSensitivity)
+                return fail("mouse.sensitivity: expected a number from 0 to " +
+                            FormatLimit(kMaxMouseSensitivity));
             b.mouseSensitivity = m["sensitivity"].get<float>();
         }
         if (m.contains("invertY")) {
@@ -309,8 +323,9 @@ bool InputBindings::Parse(const Json& root, std::string* error)
             b.invertY = m["invertY"].get<bool>();
         }
         if (m.contains("wheelScale")) {
-            if (!m["wheelScale"].is_number())
-                return fail("mouse.wheelScale: expected a number");
+            if (!m["wheelScale"].is_number() || !(std::abs(m["wheelScale"].get<double>()) <= kMaxWheelScale))
+                return fail("mouse.wheelScale: expected a number from -" + FormatLimit(kMaxWheelScale) +
+                            " to " + FormatLimit(kMaxWheelScale));
             b.wheelScale = m["wheelScale"].get<float>();
         }
     }

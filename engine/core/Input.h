@@ -175,10 +175,12 @@ struct InputBindings
     };
     std::map<std::string, Axis> axes;
     std::map<std::string, std::vector<Key>> buttons;
-    /// Degrees of turn per pixel of pointer motion.
+    static constexpr double kMaxMouseSensitivity = 100;
+    static constexpr double kMaxWheelScale = 100;
+    /// Degrees of turn per pixel of pointer motion, 0..kMaxMouseSensitivity.
     float mouseSensitivity = 0.15f;
     bool invertY = false;
-    /// Axis value per wheel notch.
+    /// Axis value per wheel notch, -kMaxWheelScale..kMaxWheelScale.
     float wheelScale = 0.1f;
 
     static InputBindings Defaults();
