@@ -80,7 +80,8 @@ bool ProfileSet(const std::string& path, const std::string& key, const std::stri
     TinySaveSystem::ChangeKey(data, nrbf::Utf8ToUtf16(key), nrbf::Utf8ToUtf16(value));
     std::string why;
     if (!SerializatorBinary::SaveBinary(data, path, &why))
-        return fail("cannot write the profile " + path + ": " + why);
+        return fail("cannot set \"" + key + "\" in the profile " + path + ": " + why +
+                    "; it is left as it was");
     return true;
 }
 

@@ -7,7 +7,16 @@ namespace fs {
 
 bool SerializatorBinary::SaveBinary(const TinyData& state, const std::string& path, std::string* error)
 {
-    return Storage::WriteFileAtomic(path, ProfileCodec::Encode(state), error);
+    // What is written must always read back: a profile past the reader's limit would be refused
+    // at the next start and set aside, and every key in it lost.
+    std::vector<std::uint8_t> bytes = ProfileCodec::Encode(state);
+    if (bytes.size() > kMaxProfileBytes) {
+        if (error)
+            *error = "the profile would be " + std::to_string(bytes.size()) + " bytes, more than the " +
+                     std::to_string(kMaxProfileBytes) + " a profile may hold";
+        return false;
+    }
+    return Storage::WriteFileAtomic(path, bytes, error);
 }
 
 std::optional<TinyData> SerializatorBinary::LoadBinary(const std::string& path, std::string* error)

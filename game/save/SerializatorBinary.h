@@ -15,7 +15,8 @@ public:
     /// Profiles larger than this are refused unread.
     static constexpr std::size_t kMaxProfileBytes = 8u << 20;
 
-    /// Writes `state` to `path`, replacing the file atomically. On failure the old file is left
+    /// Writes `state` to `path`, replacing the file atomically. Refuses a profile larger than
+    /// kMaxProfileBytes, so what is written can always be read. On failure the old file is left
     /// as it was, and `error` says why.
     static bool SaveBinary(const TinyData& state, const std::string& path, std::string* error = nullptr);
 

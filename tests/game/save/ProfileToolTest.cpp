@@ -66,5 +66,29 @@ TEST_F(ProfileTool, SetRefusesAnEmptyKeyAndLeavesADamagedProfileAlone)
     EXPECT_EQ(FilesInDataDir(), std::vector<std::string>{"Profile.bin"});
 }
 
+TEST_F(ProfileTool, SetRefusesAValueThatWouldMakeTheProfileTooLargeToRead)
+{
+    // 1 MB values, one after another: the ninth would pass the reader's limit of 8 MiB.
+    const std::string big(1u << 20, 'x');
+    std::string error;
+    int set = 0;
+    std::vector<std::uint8_t> before;
+    for (; set < 20; ++set) {
+        before = Bytes(Path("Profile.bin"));
+        if (!ProfileSet(Path("Profile.bin"), "key" + std::to_string(set), big, &error))
+            break;
+    }
+    EXPECT_EQ(set, 7);
+    EXPECT_NE(error.find("cannot set \"key7\""), std::string::npos) << error;
+    EXPECT_NE(error.find("more than the 8388608"), std::string::npos) << error;
+    EXPECT_EQ(Bytes(Path("Profile.bin")), before);
+
+    // Everything written reads back.
+    bool ok = false;
+    std::string shown = ProfileShow(Path("Profile.bin"), &ok);
+    EXPECT_TRUE(ok) << shown.substr(0, 200);
+    EXPECT_NE(shown.find("key6="), std::string::npos);
+}
+
 } // namespace
 } // namespace fs
