@@ -76,6 +76,19 @@ std::string NavGeometry::Check() const
         if (areas[i] != NavArea::Obstacle && areas[i] != NavArea::Walkable)
             return "triangle " + std::to_string(i) + " has an unknown area";
     }
+    if (gates.size() > kMaxTriangles)
+        return std::to_string(gates.size()) + " gates, more than " + std::to_string(kMaxTriangles);
+    for (std::size_t i = 0; i < gates.size(); ++i) {
+        const NavGate& g = gates[i];
+        bool good = true;
+        for (int k = 0; k < 3; ++k)
+            good = good && InRange(g.center[k], -kMaxCoordinate, kMaxCoordinate) &&
+                   InRange(g.size[k], 0, kMaxCoordinate);
+        for (int k = 0; k < 4; ++k)
+            good = good && std::isfinite(g.rotation[k]);
+        if (!good)
+            return "gate " + std::to_string(i) + " is not finite or lies beyond 100 km";
+    }
     return {};
 }
 

@@ -20,7 +20,38 @@ void NavMeshAgent::Describe(TypeInfo<NavMeshAgent>& t)
         .Field("updateRotation", &NavMeshAgent::updateRotation);
 }
 
-void NavMeshObstacle::Describe(TypeInfo<NavMeshObstacle>&) {}
+void NavMeshObstacle::Describe(TypeInfo<NavMeshObstacle>& t)
+{
+    t.Field("carve", &NavMeshObstacle::carve)
+        .Field("center", &NavMeshObstacle::center)
+        .Field("size", &NavMeshObstacle::size);
+}
+
+void NavMeshObstacle::OnEnable()
+{
+    Shut(true);
+}
+
+void NavMeshObstacle::OnDisable()
+{
+    Shut(false);
+}
+
+void NavMeshObstacle::Shut(bool shut)
+{
+    NavService* service = carve ? Context().Get<NavService>() : nullptr;
+    if (!service)
+        return;
+    const GameObject& o = Object();
+    Vec3 lo(kInfinity), hi(-kInfinity);
+    for (int k = 0; k < 8; ++k) {
+        const Vec3 corner = center + size * 0.5f * Vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
+        const Vec3 p = o.TransformPoint(corner);
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    service->World().SetGatesOpen(lo, hi, !shut);
+}
 
 void RegisterNavTypes()
 {
@@ -198,10 +229,16 @@ void NavService::OnSceneBuilt(Scene& scene)
         geometry.AddBox(b.center, b.size, b.rotation,
                         b.brush->walkable ? NavArea::Walkable : NavArea::Obstacle);
     }
-    // Moving things block only when the level marks them.
+    // Moving things block only when the level marks them; doorways get gates.
     scene.ForEachObject([&](GameObject& o) {
-        if (!o.GetComponent<NavMeshObstacle>() || !WillBeActive(o))
+        const NavMeshObstacle* obstacle = o.GetComponent<NavMeshObstacle>();
+        if (!obstacle || !WillBeActive(o))
             return;
+        if (obstacle->carve) {
+            geometry.AddGate(o.TransformPoint(obstacle->center), glm::abs(obstacle->size * o.LossyScale()),
+                             o.Rotation());
+            return;
+        }
         for (Brush* b : o.GetComponents<Brush>())
             geometry.AddBox(o.TransformPoint(b->center), glm::abs(b->size * o.LossyScale()), o.Rotation(),
                             NavArea::Obstacle);

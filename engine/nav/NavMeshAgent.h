@@ -68,11 +68,24 @@ private:
     Vec3 placed_{0};
 };
 
-/// Marks a moving object (a door) whose Brush or box should block the navigation mesh.
+/// Marks a moving object whose Brushes should block the navigation mesh for good, or (with
+/// `carve`) a doorway that shuts and opens: the floor under its box gets polygons of its own,
+/// shut while this component is enabled and active, open while it is not (a door switches it
+/// off as it opens). Agents plan round a shut doorway, or to the nearest point they can reach.
 class NavMeshObstacle : public Component
 {
 public:
+    bool carve = false;
+    Vec3 center{0}; ///< metres, object space: the doorway's box (carve only)
+    Vec3 size{1};   ///< full size, metres; tall enough to reach the floor it stands on
+
+    void OnEnable() override;
+    void OnDisable() override;
+
     static void Describe(TypeInfo<NavMeshObstacle>& t);
+
+private:
+    void Shut(bool shut);
 };
 
 class NavService : public Subsystem

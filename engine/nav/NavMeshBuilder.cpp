@@ -22,7 +22,7 @@ namespace fs {
 
 namespace {
 // Bump when the pipeline or its fixed parameters change, so old cache files are rebuilt.
-constexpr std::uint64_t kBuilderVersion = 1;
+constexpr std::uint64_t kBuilderVersion = 2; // 2: gates
 // Cells per tile side (25.6 m at the default cell size): small enough to spread over threads
 // and keep each Recast pass in cache, large enough that few paths cross tile borders.
 constexpr int kTileCells = 128;
@@ -81,6 +81,15 @@ std::uint64_t NavMeshBuilder::CacheKey(const NavGeometry& geometry) const
     h.Add(geometry.indices.data(), geometry.indices.size() * sizeof(std::uint32_t));
     h.AddU64(geometry.areas.size());
     h.Add(geometry.areas.data(), geometry.areas.size() * sizeof(NavArea));
+    h.AddU64(geometry.gates.size());
+    for (const NavGate& g : geometry.gates) {
+        for (int k = 0; k < 3; ++k)
+            h.AddFloat(g.center[k]);
+        for (int k = 0; k < 3; ++k)
+            h.AddFloat(g.size[k]);
+        for (int k = 0; k < 4; ++k)
+            h.AddFloat(g.rotation[k]);
+    }
     return h.Value();
 }
 
@@ -241,6 +250,8 @@ NavBuildResult NavMeshBuilder::Build(const NavGeometry& geometry) const
     level.vertexCount = static_cast<int>(geometry.vertices.size());
     level.indices = geometry.indices.data();
     level.areas = areas.data();
+    level.gates = geometry.gates.data();
+    level.gateCount = static_cast<int>(geometry.gates.size());
     level.boundsMin[0] = lo.x;
     level.boundsMin[1] = gridBottom;
     level.boundsMin[2] = lo.z;

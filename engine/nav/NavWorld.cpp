@@ -600,4 +600,41 @@ void NavWorld::DrawDebug(const NavLineSink& sink) const
     }
 }
 
+int NavWorld::SetGatesOpen(Vec3 boundsMin, Vec3 boundsMax, bool open)
+{
+    Impl& w = *impl;
+    if (!w.mesh || !w.query || !Finite(boundsMin) || !Finite(boundsMax))
+        return 0;
+    const Vec3 centre = (boundsMin + boundsMax) * 0.5f;
+    const Vec3 half = glm::abs(boundsMax - boundsMin) * 0.5f;
+    dtQueryFilter all; // shut ones included
+    all.setIncludeFlags(0xffff);
+    all.setExcludeFlags(0);
+    dtPolyRef polys[256];
+    int n = 0;
+    w.query->queryPolygons(&centre.x, &half.x, &all, polys, &n, 256);
+    int changed = 0;
+    for (int i = 0; i < n; ++i) {
+        unsigned char area = 0;
+        unsigned short flags = 0;
+        if (dtStatusFailed(w.mesh->getPolyArea(polys[i], &area)) || area != kGateArea ||
+            dtStatusFailed(w.mesh->getPolyFlags(polys[i], &flags)))
+            continue;
+        const unsigned short wanted =
+            static_cast<unsigned short>(open ? flags & ~kShutFlag : flags | kShutFlag);
+        if (wanted != flags) {
+            w.mesh->setPolyFlags(polys[i], wanted);
+            ++changed;
+        }
+    }
+    if (changed == 0)
+        return 0;
+    // Paths planned before may cross a gate just shut, or end short of one just opened.
+    w.snapMemo.valid = false;
+    for (Impl::Agent& a : w.agents)
+        if (a.used && a.hasGoal && a.crowdIndex >= 0)
+            w.MarkPending(a);
+    return changed;
+}
+
 } // namespace fs

@@ -47,6 +47,8 @@ dtCrowdAgentParams NavWorld::Impl::CrowdParams(const NavAgentSettings& s)
 
 void NavWorld::Impl::ConfigureAvoidance(dtCrowd& c)
 {
+    // The crowd's own steps keep off shut gates too.
+    c.getEditableFilter(0)->setExcludeFlags(kShutFlag);
     // Few samples: enough to slip past one another in corridors, cheap with hundreds of agents.
     dtObstacleAvoidanceParams p = {};
     p.velBias = 0.5f;

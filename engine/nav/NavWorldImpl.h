@@ -9,6 +9,7 @@
 #include "engine/nav/RestGrid.h"
 #include "engine/nav/RouteWindow.h"
 #include "engine/nav/SurfaceWalk.h"
+#include "engine/nav/TileBuilder.h"
 
 #include <DetourAlloc.h>
 #include <DetourCommon.h>
@@ -238,7 +239,7 @@ struct NavWorld::Impl
     Impl()
     {
         filter.setIncludeFlags(0xffff);
-        filter.setExcludeFlags(0);
+        filter.setExcludeFlags(kShutFlag); // no path crosses a shut gate
     }
 
     ~Impl()

@@ -42,6 +42,15 @@ enum class NavArea : std::uint8_t
     Walkable = 1, ///< walked on where it faces up and is no steeper than the slope limit
 };
 
+/// A doorway that can be shut at run time: the floor under its box gets polygons of its own,
+/// which NavWorld::SetGatesOpen shuts (agents plan round them) and opens again.
+struct NavGate
+{
+    Vec3 center{0};             ///< world metres
+    Vec3 size{1};               ///< full extents, metres, each >= 0
+    Quat rotation = Identity(); ///< turned about y only (the footprint is what counts)
+};
+
 /// Static level geometry: a triangle soup in world coordinates.
 ///
 /// Triangle (a, b, c) faces along cross(b - a, c - a), which must point out of the solid: a floor
@@ -53,6 +62,7 @@ struct NavGeometry
     std::vector<Vec3> vertices;
     std::vector<std::uint32_t> indices; ///< three per triangle, each < vertices.size()
     std::vector<NavArea> areas;         ///< one per triangle
+    std::vector<NavGate> gates;         ///< doorways that can be shut (open as built)
 
     std::size_t TriangleCount() const { return indices.size() / 3; }
 
@@ -61,6 +71,11 @@ struct NavGeometry
     /// A box of full extents `size` (metres, each >= 0) centred on `center`, turned by `rotation`,
     /// as 12 outward-facing triangles.
     void AddBox(Vec3 center, Vec3 size, Quat rotation = Identity(), NavArea area = NavArea::Walkable);
+
+    void AddGate(Vec3 center, Vec3 size, Quat rotation = Identity())
+    {
+        gates.push_back({center, size, rotation});
+    }
 
     /// "" when the geometry can be built, else what is wrong with it (counts that do not match,
     /// indices out of range, coordinates that are not finite or beyond 100 km).
@@ -279,6 +294,12 @@ public:
     std::optional<NavPath> FindPath(Vec3 from, Vec3 to) const;
     /// Walks a straight segment from `from` (snapped onto the mesh) toward `to` along the surface.
     NavRayHit Raycast(Vec3 from, Vec3 to) const;
+
+    /// Opens or shuts every gate polygon (NavGeometry::gates) that meets the world box from
+    /// `boundsMin` to `boundsMax`. Shut, no path crosses it: agents with a goal plan again at the
+    /// next Update (round it, or to the nearest reachable point), and one standing in it steps
+    /// out. Returns how many polygons changed (0 without a mesh or gates there).
+    int SetGatesOpen(Vec3 boundsMin, Vec3 boundsMax, bool open);
 
     /// Feeds the debug overlay: every polygon edge (boundary edges brighter) and each agent's path.
     void DrawDebug(const NavLineSink& sink) const;

@@ -96,6 +96,21 @@ TileOutput TileBuilder::Build(BuildContext& context, int tx, int ty, const std::
 
     if (!rcErodeWalkableArea(&context, cfg.walkableRadius, *chf))
         return Failed(context, tx, ty, "could not erode by the agent radius");
+    // Gates after the erosion: they mark what is walkable, they never widen it.
+    for (int g = 0; g < level.gateCount; ++g) {
+        const NavGate& gate = level.gates[g];
+        const Vec3 h = glm::abs(gate.size) * 0.5f;
+        float footprint[12];
+        const Vec2 corners[4] = {{-h.x, -h.z}, {h.x, -h.z}, {h.x, h.z}, {-h.x, h.z}};
+        for (int k = 0; k < 4; ++k) {
+            const Vec3 p = gate.center + gate.rotation * Vec3(corners[k].x, 0, corners[k].y);
+            footprint[k * 3] = p.x;
+            footprint[k * 3 + 1] = p.y;
+            footprint[k * 3 + 2] = p.z;
+        }
+        rcMarkConvexPolyArea(&context, footprint, 4, gate.center.y - h.y, gate.center.y + h.y, kGateArea,
+                             *chf);
+    }
 
     // Watershed regions give the best polygons for corridors and rooms.
     if (!rcBuildDistanceField(&context, *chf))
@@ -124,9 +139,10 @@ TileOutput TileBuilder::Build(BuildContext& context, int tx, int ty, const std::
     if (pmesh->nverts >= 0xffff)
         return Failed(context, tx, ty, "too many vertices in one tile");
 
-    // Every polygon gets flag 1: Detour's default filter lets through polygons with any flag set.
+    // Every walkable polygon gets kWalkFlag (Detour's default filter lets through polygons with any
+    // flag set); gates are built open.
     for (int i = 0; i < pmesh->npolys; ++i)
-        pmesh->flags[i] = pmesh->areas[i] == RC_NULL_AREA ? 0 : 1;
+        pmesh->flags[i] = pmesh->areas[i] == RC_NULL_AREA ? 0 : kWalkFlag;
 
     dtNavMeshCreateParams params = {};
     params.verts = pmesh->verts;

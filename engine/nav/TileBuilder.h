@@ -7,6 +7,7 @@
 /// each with its own BuildContext.
 
 #include "engine/nav/BuildContext.h"
+#include "engine/nav/Navigation.h"
 
 #include <Recast.h>
 
@@ -16,6 +17,12 @@
 
 namespace fs {
 
+/// Polygons under a gate have their own area, and carry kShutFlag while the gate is shut; every
+/// walkable polygon carries kWalkFlag.
+inline constexpr unsigned char kGateArea = 2;
+inline constexpr unsigned short kWalkFlag = 1;
+inline constexpr unsigned short kShutFlag = 2;
+
 /// The level as every tile sees it.
 struct TileLevel
 {
@@ -23,6 +30,8 @@ struct TileLevel
     int vertexCount = 0;
     const std::uint32_t* indices = nullptr; ///< three per triangle
     const unsigned char* areas = nullptr;   ///< Recast area per triangle (RC_WALKABLE_AREA or RC_NULL_AREA)
+    const NavGate* gates = nullptr;         ///< doorways marked with kGateArea
+    int gateCount = 0;
     float boundsMin[3] = {};
     float boundsMax[3] = {};
 };
