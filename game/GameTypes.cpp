@@ -24,6 +24,7 @@
 #include "game/level/ElevatorScript.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelProgressChecks.h"
+#include "game/level/InteractionRelay.h"
 #include "game/level/LightSourceSetup.h"
 #include "game/level/SecretScript.h"
 #include "game/level/SwitchScript.h"
@@ -144,6 +145,7 @@ void RegisterGameTypes()
     r.Register<LevelManager>("LevelManager");
     r.Register<SecretScript>("SecretScript");
     r.Register<BonusScript>("BonusScript");
+    r.Register<InteractionRelay>("InteractionRelay");
 }
 
 void AddGameSceneChecks(Engine& engine)
