@@ -21,6 +21,7 @@
 #include "game/flow/MainMenu.h"
 #include "game/level/BonusScript.h"
 #include "game/level/DangerZone.h"
+#include "game/level/DoorScript.h"
 #include "game/level/ElevatorScript.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelProgressChecks.h"
@@ -138,6 +139,7 @@ void RegisterGameTypes()
     r.Register<StaticBillboardChange>("StaticBillboardChange");
     r.Register<ProceduralAnimation>("ProceduralAnimation");
     r.Register<DeleteAfterAnimation>("DeleteAfterAnimation");
+    r.Register<DoorScript>("DoorScript");
     r.Register<ElevatorScript>("ElevatorScript");
     r.Register<SwitchScript>("SwitchScript");
     r.Register<DangerZone>("DangerZone");

@@ -107,4 +107,34 @@ TEST_F(LevelChecks, LiftsHazardsAndLightsSayWhatTheyLackNamingTheObject)
     });
 }
 
+TEST_F(LevelChecks, DoorsSayWhatTheyLackNamingTheObject)
+{
+    const std::string panel = R"("children": [{"name": "Door", "components": [{"type": "MeshRenderer"}]}])";
+    CheckAll({
+        {"a good door",
+         (R"({"name": "Gate", "components": [{"type": "DoorScript"}], )" + panel + "}").c_str(), nullptr},
+        {"a door without its panel", R"({"name": "Gate", "components": [{"type": "DoorScript"}],
+             "children": [{"name": "Panel"}]})",
+         "Gate: DoorScript: a door needs its panel: a direct child named \"Door\""},
+        {"a door whose panel is a grandchild", R"({"name": "Gate", "components": [{"type": "DoorScript"}],
+             "children": [{"name": "Frame", "children": [{"name": "Door"}]}]})",
+         "a direct child named \"Door\""},
+        {"a panel without a mesh renderer", R"({"name": "Gate", "components": [{"type": "DoorScript"}],
+             "children": [{"name": "Door"}]})",
+         "the door's panel \"Gate/Door\" needs a MeshRenderer"},
+        {"an automatic door with a solid collider only",
+         (R"({"name": "Gate", "components": [
+             {"type": "BoxCollider"}, {"type": "DoorScript", "trigger": "Automatic"}], )" +
+          panel + "}")
+             .c_str(),
+         "Gate: DoorScript.trigger: an automatic door needs a trigger collider"},
+        {"an automatic door",
+         (R"({"name": "Gate", "components": [{"type": "BoxCollider", "isTrigger": true},
+             {"type": "DoorScript", "trigger": "Automatic"}], )" +
+          panel + "}")
+             .c_str(),
+         nullptr},
+    });
+}
+
 } // namespace
