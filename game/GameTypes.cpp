@@ -23,9 +23,10 @@
 #include "game/level/DangerZone.h"
 #include "game/level/DoorScript.h"
 #include "game/level/ElevatorScript.h"
-#include "game/level/LevelManager.h"
-#include "game/level/LevelProgressChecks.h"
 #include "game/level/InteractionRelay.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelObjectChecks.h"
+#include "game/level/LevelProgressChecks.h"
 #include "game/level/LightSourceSetup.h"
 #include "game/level/SecretScript.h"
 #include "game/level/SwitchScript.h"
@@ -156,4 +157,5 @@ void AddGameSceneChecks(Engine& engine)
     AddWeaponSceneChecks(engine);
     AddEnemyLevelChecks(engine);
     AddLevelProgressChecks(engine);
+    AddLevelObjectChecks(engine);
 }

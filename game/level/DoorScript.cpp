@@ -7,6 +7,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
 #include "game/Messages.h"
+#include "game/level/LevelManager.h"
 
 using namespace fs;
 
@@ -87,8 +88,24 @@ std::shared_ptr<Material> DoorScript::GetMaterial() const
 
 bool DoorScript::CheckKey() const
 {
-    // The keys held come from the level manager; until a level has one, key doors stay shut.
-    return keyType == KeyType::None;
+    if (keyType == KeyType::None)
+        return true;
+    // The keys held are the level manager's; a level without one keeps its key doors shut.
+    const LevelManager* level = LevelManager::Instance();
+    if (!level)
+        return false;
+    switch (keyType) {
+    case KeyType::RedKey:
+        return level->redKeys;
+    case KeyType::BlueKey:
+        return level->blueKeys;
+    case KeyType::YellowKey:
+        return level->yellowKeys;
+    case KeyType::GreenKey:
+        return level->greenKeys;
+    default:
+        return false;
+    }
 }
 
 void DoorScript::SetOpen(bool open)

@@ -5,6 +5,7 @@
 #include "engine/render/RenderComponents.h"
 #include "game/level/DoorScript.h"
 #include "game/level/InteractionRelay.h"
+#include "game/level/LevelManager.h"
 #include "game/level/SwitchScript.h"
 
 using namespace fs;
@@ -18,6 +19,9 @@ constexpr Vec3 kOpen{0, 3, 0}; // the panel rises 3 m
 class Door : public LevelScene
 {
 protected:
+    Door() { LevelManager::_instance.Reset(); }
+    ~Door() override { LevelManager::_instance.Reset(); }
+
     DoorScript* MakeDoor(DoorTrigger trigger, KeyType key = KeyType::None, float speed = 0.005f)
     {
         GameObject* root = Make("Door " + std::to_string(++made));
@@ -98,6 +102,50 @@ TEST_F(Door, AKeyDoorStaysShutWithoutItsKeyAndWearsItsColour)
         EXPECT_TRUE(OpensUp());
         engine.GetScene().DestroyImmediate(&door->Object());
     }
+}
+
+// Keys are not used up: once held, a key opens its doors, automatic ones too, again and again.
+TEST_F(Door, AKeyDoorOpensOnceThePlayerHoldsItsKeyAndOnlyThatKey)
+{
+    auto* level = Add<LevelManager>(Make("Level"));
+    Create();
+    struct Case
+    {
+        KeyType key;
+        bool LevelManager::*held;
+    };
+    for (Case c :
+         {Case{KeyType::RedKey, &LevelManager::redKeys}, Case{KeyType::BlueKey, &LevelManager::blueKeys},
+          Case{KeyType::YellowKey, &LevelManager::yellowKeys},
+          Case{KeyType::GreenKey, &LevelManager::greenKeys}}) {
+        SCOPED_TRACE(static_cast<int>(c.key));
+        level->redKeys = level->blueKeys = level->yellowKeys = level->greenKeys = true;
+        level->*c.held = false;
+        DoorScript* door = MakeDoor(DoorTrigger::Interaction, c.key);
+        Interact();
+        EXPECT_FALSE(door->isOpen) << "every other key is no use";
+        level->*c.held = true;
+        for (bool open : {true, false, true}) {
+            Interact();
+            EXPECT_EQ(door->isOpen, open);
+        }
+        engine.GetScene().DestroyImmediate(&door->Object());
+    }
+    level->redKeys = false;
+    DoorScript* door = MakeDoor(DoorTrigger::Automatic, KeyType::RedKey);
+    GameObject* player = Visitor("Player");
+    player->SetPosition({0, 0.9f, 5});
+    EXPECT_FALSE(OpensUp(60));
+    player->SetPosition({10, 0.9f, 5});
+    Step(2, 1.0 / 60);
+    level->redKeys = true;
+    player->SetPosition({0, 0.9f, 5});
+    EXPECT_TRUE(OpensUp());
+    EXPECT_TRUE(door->isOpen);
+    // A key outside the five never opens, whatever is held.
+    door = MakeDoor(DoorTrigger::Interaction, KeyType(5));
+    Interact();
+    EXPECT_FALSE(door->isOpen);
 }
 
 TEST_F(Door, AnAutomaticDoorOpensForThePlayerInItsVolumeOnlyAndIgnoresInteraction)

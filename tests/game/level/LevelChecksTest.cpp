@@ -137,4 +137,23 @@ TEST_F(LevelChecks, DoorsSayWhatTheyLackNamingTheObject)
     });
 }
 
+TEST_F(LevelChecks, AKeyDoorInALevelWithoutALevelManagerSaysItCanNeverOpen)
+{
+    const std::string door =
+        R"({"name": "Red Door", "components": [{"type": "DoorScript", "keyType": "RedKey"}],
+        "children": [{"name": "Door", "components": [{"type": "MeshRenderer"}]}]})";
+    CheckAll({
+        {"no level manager", door.c_str(),
+         "Red Door: DoorScript.keyType: a door that needs a key needs a LevelManager"},
+        {"a plain door needs none",
+         R"({"name": "Gate", "components": [{"type": "DoorScript"}],
+             "children": [{"name": "Door", "components": [{"type": "MeshRenderer"}]}]})",
+         nullptr},
+    });
+    // With a level manager (whose own checks want the end screen) the door has nothing to say.
+    for (const std::string& line :
+         Check(door + R"(, {"name": "Level", "components": [{"type": "LevelManager"}]})"))
+        EXPECT_EQ(line.find("Red Door"), std::string::npos) << line;
+}
+
 } // namespace
