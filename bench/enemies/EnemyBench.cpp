@@ -3,7 +3,8 @@
 //
 //  - The arena: an 80 x 80 m hall with pillars, the player walking a circle in its middle and
 //    1,000 enemies that see all round chasing the player (they never get to strike, so they keep
-//    chasing, and every one of them runs its sight test on every frame).
+//    chasing, and every one of them runs its sight test on every frame). Arenas of other sizes
+//    hold other numbers of chasers at the same density (a 25 m hall for 100, 253 m for 10,000).
 //  - The barracks: beside the hall, behind a solid wall, 9,000 guards more in a grid of closed
 //    rooms, standing at their posts (a metre apart) facing every way: their sight tests run too,
 //    and meet walls.
@@ -17,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Storage.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshBlob.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
 #include "game/GameTypes.h"
@@ -25,12 +27,20 @@
 #include "game/enemies/EnemyStates.h"
 #include "game/enemies/Vision.h"
 
+#include <DetourAlloc.h>
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace fs::bench {
@@ -40,7 +50,7 @@ namespace {
 constexpr int kPlayerLayer = 8;
 constexpr int kEnemyLayer = 9;
 constexpr int kLevelLayer = 10;
-constexpr float kHall = 80;       // metres, the arena's side
+constexpr float kHall = 80;       // metres, the arena's side for 1,000 chasers
 constexpr float kRoom = 10;       // metres, a barracks room's side
 constexpr int kRoomsPerSide = 12; // barracks rooms: 12 x 12, south of the hall
 constexpr double kFrame = 1.0 / 60;
@@ -49,12 +59,14 @@ class Level
 {
 public:
     /// `enemyPairs`: whether enemies touch one another (the layer matrix of the scene list).
-    Level(int guards, bool enemyPairs)
+    Level(int guards, bool enemyPairs, int chaserCount = 1000)
+        : hall(kHall * std::sqrt(static_cast<float>(chaserCount) / 1000))
     {
         Log::SetEcho(false);
         RegisterGameTypes();
-        dataDir =
-            std::filesystem::temp_directory_path() / ("flatshot-enemy-bench-" + std::to_string(::getpid()));
+        static int made = 0;
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("flatshot-enemy-bench-" + std::to_string(::getpid()) + "-" + std::to_string(made++));
         std::filesystem::create_directories(dataDir);
         Storage::SetDataDir(dataDir.string());
         engine = std::make_unique<Engine>();
@@ -70,16 +82,17 @@ public:
         MakePlayer();
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> unit(0, 1);
-        for (int i = 0; i < 1000; ++i) {
-            Vec3 at{-kHall / 2 + 4 + (kHall - 8) * unit(rng), 0, -kHall / 2 + 4 + (kHall - 8) * unit(rng)};
+        for (int i = 0; i < chaserCount; ++i) {
+            Vec3 at{-hall / 2 + 4 + (hall - 8) * unit(rng), 0, -hall / 2 + 4 + (hall - 8) * unit(rng)};
             if (glm::length(at) < 8)
                 at *= 8 / std::max(glm::length(at), 0.1f);
             EnemyStates* es = MakeEnemy(at, unit(rng) * 360);
-            es->viewAngle = 400; // sees all round: always chasing
-            es->attackRange = 0; // never close enough to strike
+            es->viewAngle = 400;                                    // sees all round: always chasing
+            es->attackRange = 0;                                    // never close enough to strike
+            es->patrolRange = std::max(40, static_cast<int>(hall)); // sees across the arena
             chasers.push_back(es);
         }
-        const float south = -kHall / 2 - 1;
+        const float south = -hall / 2 - 1;
         // Each room's guards stand at posts 1.1 m apart, a little off a grid of 8 x 8, so that no
         // two posts are closer than two agents' radii (guards sharing a post push each other off
         // it for ever, which is no way to stand guard).
@@ -123,6 +136,7 @@ public:
     NavService* nav = nullptr;
     GameObject* player = nullptr;
     std::vector<EnemyStates*> chasers;
+    float hall; // metres, the arena's side
     float angle = 0;
     std::filesystem::path dataDir;
 
@@ -142,17 +156,19 @@ private:
         Scene& scene = engine->GetScene();
         GameObject* root = scene.NewUncreatedObject("Level", nullptr);
         const float h = 3, t = 0.3f;
-        Box(root, {0, -0.25f, 0}, {kHall, 0.5f, kHall}, true);
-        Box(root, {0, h / 2, kHall / 2}, {kHall, h, t}, false);
-        Box(root, {0, h / 2, -kHall / 2}, {kHall, h, t}, false);
-        Box(root, {kHall / 2, h / 2, 0}, {t, h, kHall}, false);
-        Box(root, {-kHall / 2, h / 2, 0}, {t, h, kHall}, false);
-        for (int x = -3; x <= 3; ++x)
-            for (int z = -3; z <= 3; ++z)
+        Box(root, {0, -0.25f, 0}, {hall, 0.5f, hall}, true);
+        Box(root, {0, h / 2, hall / 2}, {hall, h, t}, false);
+        Box(root, {0, h / 2, -hall / 2}, {hall, h, t}, false);
+        Box(root, {hall / 2, h / 2, 0}, {t, h, hall}, false);
+        Box(root, {-hall / 2, h / 2, 0}, {t, h, hall}, false);
+        // Pillars every 10 m, none at the centre nor within 5 m of the walls.
+        const int pillars = static_cast<int>((hall / 2 - 5) / 10);
+        for (int x = -pillars; x <= pillars; ++x)
+            for (int z = -pillars; z <= pillars; ++z)
                 if (x != 0 || z != 0)
                     Box(root, {x * 10.0f, h / 2, z * 10.0f}, {1, h, 1}, false);
         if (barracks) {
-            const float side = kRoomsPerSide * kRoom, south = -kHall / 2 - 1;
+            const float side = kRoomsPerSide * kRoom, south = -hall / 2 - 1;
             Box(root, {0, -0.25f, south - side / 2}, {side, 0.5f, side}, true);
             for (int i = 0; i <= kRoomsPerSide; ++i) {
                 Box(root, {-side / 2 + i * kRoom, h / 2, south - side / 2}, {t, h, side}, false);
@@ -250,18 +266,40 @@ void BM_SightTest(benchmark::State& state)
 }
 BENCHMARK(BM_SightTest);
 
-// The dearest sight test: the player inside the cone but out of reach, so the ray from the eyes
-// meets nothing and the second ray, from the feet, is cast as well (2 m rays, in the crowd).
+// The dearest sight test: the player inside the cone but out of reach, so the 30 m ray from the
+// eyes meets nothing and the second one, from the feet, is cast as well. A second object tagged
+// "Player" beside the first keeps the test from ruling both rays out before casting them (it does
+// that only when there is one player), and only the enemies whose rays pass clear of the pillars
+// take part: every test here is the cone and two whole 30 m rays through the crowd's level.
 void BM_SightTestWithBothRays(benchmark::State& state)
 {
     Level& level = Arena();
-    for (EnemyStates* es : level.chasers)
-        es->patrolRange = 2;
+    const Vec3 playerWas = level.player->Position();
+    const Vec3 far{level.hall / 2 - 1, 0, 3};
+    level.player->SetPosition(far);
+    GameObject* decoy = level.engine->GetScene().CreateObject("Decoy");
+    decoy->SetTag("Player");
+    decoy->SetPosition(far);
+    const int rangeWas = level.chasers.front()->patrolRange;
+    std::vector<EnemyStates*> clear;
+    for (EnemyStates* es : level.chasers) {
+        es->patrolRange = 30;
+        const Vec3 feet = es->Object().Position();
+        const Vec3 u = glm::normalize(far - feet);
+        RaycastHit hit;
+        if (glm::length(far - feet) > 31 &&
+            !level.physics->RayCast(es->vision.Get()->Position(), u, 30, es->raycastMask, &hit) &&
+            !level.physics->RayCast(feet, u, 30, es->raycastMask, &hit))
+            clear.push_back(es);
+    }
     std::size_t i = 0, seen = 0;
     for (auto _ : state)
-        seen += level.chasers[i++ % level.chasers.size()]->EnemySpotted();
+        seen += clear[i++ % clear.size()]->EnemySpotted();
     for (EnemyStates* es : level.chasers)
-        es->patrolRange = 40;
+        es->patrolRange = rangeWas;
+    level.engine->GetScene().DestroyImmediate(decoy);
+    level.player->SetPosition(playerWas);
+    state.counters["enemies"] = double(clear.size());
     state.counters["seen%"] = 100.0 * double(seen) / double(state.iterations());
 }
 BENCHMARK(BM_SightTestWithBothRays);
@@ -277,6 +315,29 @@ void BM_Frame1000Chasing(benchmark::State& state)
     state.counters["chasing"] = level.Chasing();
 }
 BENCHMARK(BM_Frame1000Chasing)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Per-enemy cost against the number of chasers, at the same density (the arena grows with them),
+// enemies not touching one another as the scene list has it.
+Level& ArenaOf(int chasers)
+{
+    static std::map<int, std::unique_ptr<Level>> made;
+    auto& level = made[chasers];
+    if (!level)
+        level = std::make_unique<Level>(0, false, chasers);
+    return *level;
+}
+
+void BM_FrameChasing(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    Level& level = ArenaOf(count);
+    for (auto _ : state)
+        level.Frame();
+    state.counters["chasing"] = level.Chasing();
+    state.counters["perEnemy"] = benchmark::Counter(
+        double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameChasing)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_Frame1000ChasingAnd9000OnGuard(benchmark::State& state)
 {
@@ -317,6 +378,99 @@ BENCHMARK_CAPTURE(BM_Part, 1000ChasingCrowd, false, Crowd)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_Part, 10kUpdates, true, Updates)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Part, 10kPhysicsTick, true, PhysicsTick)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Part, 10kCrowd, true, Crowd)->Unit(benchmark::kMillisecond);
+
+// The peer of the crowd part: stock Detour, used as its documentation shows, on the arena's own
+// mesh. The same 1,000 agents (radius, height, speed and acceleration as the game's), Detour's
+// own avoidance settings and neighbour range (twelve radii, as its demo has it), every steering
+// option on, and each frame every agent told the player's new place before the crowd's update.
+class StockCrowd
+{
+public:
+    explicit StockCrowd(const Level& level)
+    {
+        std::vector<std::uint8_t> bytes;
+        for (const auto& entry : std::filesystem::directory_iterator(level.dataDir))
+            if (entry.path().extension() == ".navmesh") {
+                std::ifstream in(entry.path(), std::ios::binary);
+                bytes.assign(std::istreambuf_iterator<char>(in), {});
+            }
+        // The cache file's header ("FSNC", version, key, size, checksum) comes before the mesh.
+        constexpr std::size_t kCacheHeader = 32;
+        bytes.erase(bytes.begin(),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(std::min(kCacheHeader, bytes.size())));
+        std::string error;
+        auto contents = NavMeshBlob::Read(bytes.data(), bytes.size(), &error);
+        if (!contents)
+            throw std::runtime_error("stock crowd: " + error);
+        dtNavMeshParams params = {};
+        dtVcopy(params.orig, contents->origin);
+        params.tileWidth = contents->tileWidth;
+        params.tileHeight = contents->tileHeight;
+        params.maxTiles = static_cast<int>(contents->tiles.size());
+        params.maxPolys = contents->maxTilePolygons;
+        mesh = dtAllocNavMesh();
+        mesh->init(&params);
+        for (const auto& tile : contents->tiles) {
+            auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size), DT_ALLOC_PERM));
+            std::copy(tile.data, tile.data + tile.size, data);
+            mesh->addTile(data, static_cast<int>(tile.size), DT_TILE_FREE_DATA, 0, nullptr);
+        }
+        query = dtAllocNavMeshQuery();
+        query->init(mesh, 2048);
+        crowd = dtAllocCrowd();
+        crowd->init(static_cast<int>(level.chasers.size()), 0.4f, mesh);
+        dtCrowdAgentParams ap = {};
+        ap.radius = 0.4f;
+        ap.height = 1.8f;
+        ap.maxAcceleration = 14;
+        ap.maxSpeed = 3.6f;
+        ap.collisionQueryRange = ap.radius * 12;
+        ap.pathOptimizationRange = ap.radius * 30;
+        ap.separationWeight = 2;
+        ap.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
+                         DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+        for (const EnemyStates* es : level.chasers) {
+            const Vec3 at = es->Object().Position();
+            crowd->addAgent(&at.x, &ap);
+        }
+        // Five seconds to settle, as the game's arena has.
+        for (int i = 0; i < 300; ++i)
+            Frame();
+    }
+    ~StockCrowd()
+    {
+        dtFreeCrowd(crowd);
+        dtFreeNavMeshQuery(query);
+        dtFreeNavMesh(mesh);
+    }
+
+    void Frame()
+    {
+        angle += static_cast<float>(kFrame) * 3 / 6;
+        const float target[3] = {6 * std::cos(angle), 0, 6 * std::sin(angle)};
+        const float extents[3] = {2, 4, 2};
+        dtPolyRef ref = 0;
+        float nearest[3];
+        query->findNearestPoly(target, extents, crowd->getFilter(0), &ref, nearest);
+        for (int i = 0; i < crowd->getAgentCount(); ++i)
+            crowd->requestMoveTarget(i, ref, nearest);
+        crowd->update(static_cast<float>(kFrame), nullptr);
+    }
+
+private:
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtCrowd* crowd = nullptr;
+    float angle = 0;
+};
+
+void BM_StockDetourCrowd1000Chasing(benchmark::State& state)
+{
+    static StockCrowd crowd(Arena(false));
+    for (auto _ : state)
+        crowd.Frame();
+}
+BENCHMARK(BM_StockDetourCrowd1000Chasing)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

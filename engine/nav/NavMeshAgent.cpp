@@ -162,6 +162,12 @@ float NavMeshAgent::RemainingDistance() const
     return s && agent_ != 0 ? s->World().RemainingDistance(agent_) : 0.0f;
 }
 
+bool NavMeshAgent::RemainingDistanceAtMost(float metres) const
+{
+    NavService* s = Service();
+    return s && agent_ != 0 ? s->World().RemainingDistanceAtMost(agent_, metres) : 0.0f <= metres;
+}
+
 void NavMeshAgent::SetStopped(bool stopped)
 {
     if (NavService* s = Service(); s && agent_ != 0)

@@ -44,6 +44,8 @@ public:
     bool PathPending() const;
     /// Metres along the current path to its end; 0 when there is none.
     float RemainingDistance() const;
+    /// RemainingDistance() <= metres, cheaply when the agent is further than that in a straight line.
+    bool RemainingDistanceAtMost(float metres) const;
     /// The stop flag: holds the agent in place; clearing it resumes the same path.
     void SetStopped(bool stopped);
     bool IsStopped() const;

@@ -340,7 +340,10 @@ float NavWorld::RemainingDistance(NavAgentId id) const
 {
     const Impl& w = *impl;
     const Impl::Agent* a = w.Find(id);
-    if (!a || !a->hasGoal || a->crowdIndex < 0)
+    if (!a)
+        return 0;
+    a->mostAsked = INFINITY;
+    if (!a->hasGoal || a->crowdIndex < 0)
         return 0;
     // Known this step already: the crowd's target was valid then, and only a new plan (which
     // forgets the figure) changes that between steps. A resting agent's figure holds till it is
@@ -359,6 +362,35 @@ float NavWorld::RemainingDistance(NavAgentId id) const
     }
     a->remainingResting = a->resting;
     return a->remaining;
+}
+
+bool NavWorld::RemainingDistanceAtMost(NavAgentId id, float metres) const
+{
+    const Impl& w = *impl;
+    const int slot = w.SlotOf(id);
+    if (slot < 0 || std::isnan(metres))
+        return RemainingDistance(id) <= metres;
+    const Impl::Agent& a = w.agents[static_cast<std::size_t>(slot)];
+    a.mostAsked = std::max(a.mostAsked, metres);
+    // Only where RemainingDistance would walk the path afresh (a resting agent's figure is kept).
+    // The figure RemainingDistance works out holds for the rest of the step: once skipped, the
+    // straight line of that moment decides until the step ends (see KeepFigure).
+    if (a.hasGoal && a.crowdIndex >= 0 && !a.pending && !a.resting && a.remainingStamp != w.stepCount) {
+        const dtCrowdAgent* ag = w.crowd->getAgent(a.crowdIndex);
+        if (!Pending(ag) && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+            if (a.leastStamp != w.stepCount) {
+                const std::optional<float> least = a.route.LeastLength(*ag, *w.query);
+                if (!least)
+                    return RemainingDistance(id) <= metres;
+                a.least = *least;
+                a.leastStamp = w.stepCount;
+            }
+            // The slack covers the rounding of a sum of hundreds of corner-to-corner lengths.
+            if (a.least > metres + LengthSlack(a.least))
+                return false;
+        }
+    }
+    return RemainingDistance(id) <= metres;
 }
 
 void NavWorld::SetStopped(NavAgentId id, bool stopped)

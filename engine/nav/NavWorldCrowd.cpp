@@ -129,6 +129,7 @@ bool NavWorld::Impl::Enter(int slot, Vec3 where)
     a.position = ToVec(crowd->getAgent(idx)->npos);
     a.held = a.position;
     a.remainingStamp = 0;
+    a.leastStamp = 0;
     a.crowdPending = false;
     ++crowdCount;
     AddAwake(slot);
@@ -197,6 +198,7 @@ bool NavWorld::Impl::RebuildCrowd(int capacity, float maxRadius)
         }
         dtCrowdAgent* n = fresh->getEditableAgent(idx);
         a.remainingStamp = 0;
+        a.leastStamp = 0;
         a.crowdPending = false;
         dtVcopy(n->vel, old->vel);
         dtVcopy(n->dvel, old->dvel);
@@ -236,6 +238,7 @@ void NavWorld::Impl::Settle(Agent& a)
 {
     if (a.crowdIndex < 0 || stepInterval <= 0 || sinceStep <= 0)
         return;
+    KeepFigure(a);
     const Vec3 shown = Shown(a);
     dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
     ag->corridor.movePosition(&shown.x, query.get(), &filter);

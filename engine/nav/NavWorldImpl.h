@@ -67,6 +67,10 @@ constexpr float kAvoidHorizon = 1.5f;
 // Beyond this an agent counts as off the mesh where it was placed.
 constexpr float kOnMeshHorizontal = 0.05f;
 constexpr float kMaxStep = 0.1f;
+// A path found no shorter than its straight line plus this much (metres, and per metre of it) is
+// certainly longer than the straight line says, whatever the rounding of its length.
+constexpr float kLengthSlack = 1e-3f;
+constexpr float kLengthSlackPerMetre = 1e-4f;
 // A longer frame (a hitch, a debugger pause) is cut to this much.
 constexpr float kMaxUpdate = 0.5f;
 
@@ -96,6 +100,11 @@ struct CrowdDeleter
 {
     void operator()(dtCrowd* p) const { dtFreeCrowd(p); }
 };
+
+inline float LengthSlack(float metres)
+{
+    return kLengthSlack + metres * kLengthSlackPerMetre;
+}
 
 inline bool Finite(Vec3 v)
 {
@@ -169,6 +178,12 @@ struct NavWorld::Impl
         mutable std::uint64_t remainingStamp = 0;
         mutable bool remainingResting =
             false; // `remaining` was worked out while it rests, and holds till it wakes
+        // When RemainingDistanceAtMost answered this step without working `remaining` out: the
+        // straight line it went by (no less than `remaining` would have been then), and the largest
+        // limit ever asked of this agent (infinite once RemainingDistance itself was asked).
+        mutable std::uint64_t leastStamp = 0;
+        mutable float least = 0;
+        mutable float mostAsked = -INFINITY;
 
         // What a component hands over on every frame.
         // The last destination asked for, exactly as given, once accepted: guards ask for their
@@ -401,6 +416,11 @@ struct NavWorld::Impl
     void ReplanDrifted();
 
     float PathLength(const Agent& a, const dtCrowdAgent* ag) const;
+
+    /// Before a change that leaves this step's `remaining` standing (a stretched path, a settled
+    /// position): when RemainingDistanceAtMost skipped working it out this step and a limit asked
+    /// before might need it, works it out now, as it was.
+    void KeepFigure(const Agent& a) const;
 
     /// Distance to the end of the path through the corners the crowd steers by; exact when the
     /// last of them is the end, else nullopt (the end is further than the corners show).

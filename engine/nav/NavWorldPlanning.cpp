@@ -38,6 +38,7 @@ void NavWorld::Impl::Plan(Agent& a)
     a.pending = false;
     a.crowdPending = false;
     a.remainingStamp = 0;
+    a.leastStamp = 0;
     if (a.drift > kReplanDrift)
         drifting.erase(SlotIndex(a));
     a.drift = 0;
@@ -82,6 +83,7 @@ void NavWorld::Impl::Plan(Agent& a)
 
 bool NavWorld::Impl::Stretch(Agent& a, Vec3 goal, dtPolyRef goalRef)
 {
+    KeepFigure(a);
     if (!a.hasGoal || a.pending || a.crowdIndex < 0 || a.route.Empty() ||
         Distance(goal, a.goal) > kStretchReach)
         return false;
@@ -140,6 +142,19 @@ void NavWorld::Impl::ReplanDrifted()
             }
         }
     }
+}
+
+void NavWorld::Impl::KeepFigure(const Agent& a) const
+{
+    if (a.leastStamp != stepCount || a.remainingStamp == stepCount || !a.hasGoal || a.pending ||
+        a.crowdIndex < 0 || a.resting || a.least > a.mostAsked + LengthSlack(a.least))
+        return;
+    const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
+    if (Pending(ag) || ag->targetState != DT_CROWDAGENT_TARGET_VALID)
+        return;
+    a.remaining = PathLength(a, ag);
+    a.remainingStamp = stepCount;
+    a.remainingResting = false;
 }
 
 float NavWorld::Impl::PathLength(const Agent& a, const dtCrowdAgent* ag) const

@@ -253,6 +253,9 @@ public:
     /// goal, so that waiting for arrival never sees a false arrival. On arrival it shrinks to the
     /// stopping distance or less (0 when the stopping distance is 0).
     float RemainingDistance(NavAgentId agent) const;
+    /// Exactly RemainingDistance(agent) <= metres, without walking the path when the agent is
+    /// further than that from its end in a straight line.
+    bool RemainingDistanceAtMost(NavAgentId agent, float metres) const;
 
     /// The stop flag: holds the agent in place (it stops at once and others walk around it);
     /// clearing it resumes the same path.

@@ -175,6 +175,24 @@ bool RouteWindow::StretchEnd(Vec3 goal, SurfaceWalk& walk, const dtNavMeshQuery&
     return true;
 }
 
+std::optional<float> RouteWindow::LeastLength(const dtCrowdAgent& agent, const dtNavMeshQuery& query) const
+{
+    const int count = agent.corridor.getPathCount();
+    if (route.empty() || count <= 0)
+        return 0.0f; // Corners has nothing to give
+    const int beyond = static_cast<int>(route.size()) - 1 - windowEnd;
+    if (count + std::max(beyond, 0) >= kMaxWhole)
+        return std::nullopt;
+    // The straight path starts and ends at these points, each kept inside its polygon.
+    const dtPolyRef last = beyond > 0 ? route.back() : agent.corridor.getLastPoly();
+    float from[3], to[3];
+    if (!agent.corridor.getFirstPoly() || !last ||
+        dtStatusFailed(query.closestPointOnPolyBoundary(agent.corridor.getFirstPoly(), agent.npos, from)) ||
+        dtStatusFailed(query.closestPointOnPolyBoundary(last, &end.x, to)))
+        return std::nullopt;
+    return Distance(ToVec(from), ToVec(to));
+}
+
 int RouteWindow::WholePath(const dtCrowdAgent& agent, dtPolyRef* out, int max) const
 {
     int n = 0;

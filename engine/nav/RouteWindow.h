@@ -13,6 +13,7 @@
 
 #include <DetourCrowd.h>
 
+#include <optional>
 #include <vector>
 
 namespace fs {
@@ -58,6 +59,11 @@ public:
     /// The corners from the agent to the end of the route (at most kMaxPolys + kWindow), start first.
     void Corners(const dtCrowdAgent& agent, const dtNavMeshQuery& query, std::vector<Vec3>& out,
                  Scratch& scratch) const;
+
+    /// Metres, at least: the straight line between the first and last of Corners (no path through
+    /// them is shorter), found without walking the path. Nullopt when Corners might stop short of
+    /// the end (a path too long for it) or the end points cannot be had.
+    std::optional<float> LeastLength(const dtCrowdAgent& agent, const dtNavMeshQuery& query) const;
 
 private:
     /// The corridor's polygons followed by the route beyond the window.

@@ -14,7 +14,7 @@ void AlertState::UpdateActions()
     Search();
     Watch();
     NavMeshAgent* agent = enemy.navMeshAgent.Get();
-    if (agent && agent->RemainingDistance() <= agent->stoppingDistance)
+    if (agent && agent->RemainingDistanceAtMost(agent->stoppingDistance))
         LookAround();
 }
 

@@ -38,8 +38,8 @@ void ChaseState::Chase()
     const EnemyAttackType type = enemy.AttackType;
     const bool melee = type == EnemyAttackType::Melle || type == EnemyAttackType::MelleAndRange;
     const bool ranged = type == EnemyAttackType::Range || type == EnemyAttackType::MelleAndRange;
-    if (!(melee && agent->RemainingDistance() <= enemy.attackRange) &&
-        !(ranged && agent->RemainingDistance() <= enemy.shootRange))
+    if (!(melee && agent->RemainingDistanceAtMost(enemy.attackRange)) &&
+        !(ranged && agent->RemainingDistanceAtMost(enemy.shootRange)))
         return;
     agent->SetStopped(true);
     ToAttackState();

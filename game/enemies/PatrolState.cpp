@@ -40,7 +40,7 @@ void PatrolState::Patrol()
         return;
     agent->SetDestination(Goal());
     agent->SetStopped(false);
-    if (agent->RemainingDistance() <= agent->stoppingDistance && !agent->PathPending()) {
+    if (agent->RemainingDistanceAtMost(agent->stoppingDistance) && !agent->PathPending()) {
         const int count = static_cast<int>(enemy.waypoints.size());
         if (count == 0)
             return; // a guard stays at its post

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace fs {
 namespace {
@@ -445,6 +446,65 @@ TEST(NavWorld, FixedStepIntervalMovesAgentsSmoothlyAndKeepsTheRules)
 
     RunUntilSettled(world, imp, 20);
     EXPECT_LT(Distance(world.Position(imp), {-5, 0, 5}), 0.05f);
+}
+
+// Two worlds walked alike: one asked RemainingDistanceAtMost, the other RemainingDistance itself
+// compared with the same limits. The answers agree on every frame, between fixed-interval steps
+// too (where the figure of the step's first question holds), while goals move round the wall
+// (the straight line there is far shorter than the path) and agents stop and walk on.
+TEST(NavWorld, RemainingDistanceAtMostAnswersAsTheDistanceItselfWould)
+{
+    struct Case
+    {
+        const char* name;
+        float stepInterval;
+        std::vector<float> limits;
+    };
+    const Case cases[] = {
+        {"every frame a step", 0, {0.6f, 1.8f, 6, 15}},
+        {"a step every other frame", 1.0f / 30, {0.6f, 1.8f, 6, 15}},
+        {"a step every fourth frame, limits growing", 1.0f / 15, {0.5f, 4, 9, 14, 20, 40}},
+    };
+    const Vec3 starts[] = {{-5, 0, -3}, {-8, 0, -6}, {2, 0, -2}, {8, 0, -8}, {-3, 0, 4}, {4, 0, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavWorld asked, told;
+        std::vector<NavAgentId> a, t;
+        for (NavWorld* w : {&asked, &told}) {
+            navtest::Load(*w, navtest::WalledFloor());
+            w->SetStepInterval(c.stepInterval);
+            auto& ids = w == &asked ? a : t;
+            for (Vec3 at : starts)
+                ids.push_back(w->AddAgent("Imp", at));
+        }
+        for (int frame = 0; frame < 420; ++frame) {
+            // The goal circles the room behind the wall; every third agent chases it, the rest
+            // walk to posts of their own.
+            const float angle = static_cast<float>(frame) * 0.02f;
+            const Vec3 goal{-4 + 3 * std::cos(angle), 0, 5 + 2 * std::sin(angle)};
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                const Vec3 to = i % 3 == 0 ? goal : Vec3{-7.0f + 2.5f * static_cast<float>(i), 0, 6};
+                asked.SetDestination(a[i], to);
+                told.SetDestination(t[i], to);
+                const bool stop = i == 1 && frame % 90 > 60;
+                asked.SetStopped(a[i], stop);
+                told.SetStopped(t[i], stop);
+                // One or two of the limits on each frame, others on the next (as an enemy that
+                // changes its state between two steps asks another).
+                const std::size_t n = c.limits.size();
+                for (std::size_t k = 0; k < 1 + (static_cast<std::size_t>(frame) + i) % 2; ++k) {
+                    const float limit = c.limits[(static_cast<std::size_t>(frame) + k * 3 + i) % n];
+                    ASSERT_EQ(asked.RemainingDistanceAtMost(a[i], limit),
+                              told.RemainingDistance(t[i]) <= limit)
+                        << "agent " << i << ", frame " << frame << ", limit " << limit;
+                }
+            }
+            asked.Update(kFrame);
+            told.Update(kFrame);
+            for (std::size_t i = 0; i < a.size(); ++i)
+                ASSERT_EQ(asked.Position(a[i]), told.Position(t[i])) << "agent " << i << ", frame " << frame;
+        }
+    }
 }
 
 TEST(NavWorld, LongPathThroughManyRoomsIsWalkedToItsEnd)
