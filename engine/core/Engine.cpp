@@ -253,14 +253,6 @@ bool Engine::LoadSceneList(const std::string& assetPath, LoadErrors* errors)
     return true;
 }
 
-int Engine::LayerByName(std::string_view name) const
-{
-    for (std::size_t i = 0; i < layerNames_.size(); ++i)
-        if (!name.empty() && layerNames_[i] == name)
-            return static_cast<int>(i);
-    return -1;
-}
-
 int Engine::SceneIndex(std::string_view nameOrNumber) const
 {
     for (std::size_t i = 0; i < sceneList_.size(); ++i)

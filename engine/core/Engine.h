@@ -92,8 +92,6 @@ public:
     bool LoadSceneList(const std::string& assetPath, LoadErrors* errors);
     const std::vector<SceneEntry>& SceneList() const { return sceneList_; }
     const std::vector<std::string>& LayerNames() const { return layerNames_; }
-    /// Layer number by name, -1 when unknown.
-    int LayerByName(std::string_view name) const;
     const WorldSettings& World() const { return world_; }
     WorldSettings& World() { return world_; }
     /// Index of a scene by its name or number text, -1 when unknown.

@@ -404,15 +404,6 @@ std::vector<Key> Input::HeldKeys() const
     return out;
 }
 
-std::map<std::string, float> Input::ActiveAxes() const
-{
-    std::map<std::string, float> out;
-    for (auto& [name, v] : axes_)
-        if (v != 0)
-            out[name] = v;
-    return out;
-}
-
 void Input::SetCursorVisible(bool visible)
 {
     if (cursorVisible_ == visible)

@@ -208,9 +208,8 @@ public:
     /// True when a touch was seen more recently than the keyboard or mouse.
     bool TouchMode() const { return touchMode_; }
 
-    /// Every control held this frame, and every axis that is not 0 (for recording and dumps).
+    /// Every control held this frame (for recording and dumps).
     std::vector<Key> HeldKeys() const;
-    std::map<std::string, float> ActiveAxes() const;
 
     // ---- cursor ----
     void SetCursorVisible(bool visible);

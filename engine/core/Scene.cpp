@@ -73,16 +73,6 @@ void Scene::CreateLoadedRoot(GameObject* root)
     Create(root);
 }
 
-GameObject* Scene::Clone(const GameObject& original, GameObject* parent)
-{
-    GameObject* root =
-        SceneBuilder::CloneTree(original, parent, [this](const std::string& name, GameObject* under) {
-            return NewObject(name, under);
-        });
-    Create(root);
-    return root;
-}
-
 GameObject* Scene::Instantiate(const Template& tmpl, Vec3 position, Quat rotation, GameObject* parent)
 {
     assert(tmpl.root && "an empty template");
@@ -420,17 +410,6 @@ GameObject* Scene::FindWithTag(std::string_view tag, std::size_t& activeCount) c
     return tagMemo_.found;
 }
 
-std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag) const
-{
-    std::vector<GameObject*> out;
-    auto it = byTag_.find(tag);
-    if (it != byTag_.end())
-        for (GameObject* o : it->second)
-            if (o->activeInHierarchy_ && !o->removed_)
-                out.push_back(o);
-    return out;
-}
-
 GameObject* Scene::Find(std::string_view nameOrPath) const
 {
     if (nameOrPath.find('/') != std::string_view::npos) {
@@ -473,14 +452,6 @@ GameObject* Scene::Find(std::string_view nameOrPath) const
         for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
             stack.push_back(*it);
     }
-    return nullptr;
-}
-
-GameObject* Scene::FindByLevelId(std::string_view id) const
-{
-    for (const auto& o : objects_)
-        if (o && !o->removed_ && o->activeInHierarchy_ && o->levelId_ == id)
-            return o.get();
     return nullptr;
 }
 

@@ -35,8 +35,6 @@ public:
     GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
     /// A copy of a template at a world position and rotation, with or without a parent.
     GameObject* Instantiate(const Template& tmpl, Vec3 position, Quat rotation, GameObject* parent = nullptr);
-    /// A copy of a template or of any object (its whole subtree), placed as the original.
-    GameObject* Clone(const GameObject& original, GameObject* parent = nullptr);
 
     // ---- removal ----
     /// Removes an object (and its descendants) at the end of the frame, or after `delaySeconds`
@@ -54,11 +52,8 @@ public:
     GameObject* FindWithTag(std::string_view tag) const;
     /// The same, telling also how many active objects carry the tag.
     GameObject* FindWithTag(std::string_view tag, std::size_t& activeCount) const;
-    std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
     /// By name anywhere, or by path ("GameManager/Canvas/EndScreen") from a root; active only.
     GameObject* Find(std::string_view nameOrPath) const;
-    /// The first active object whose level id is `id`.
-    GameObject* FindByLevelId(std::string_view id) const;
     template <class T> T* FindComponent() const
     {
         for (GameObject* r : roots_)

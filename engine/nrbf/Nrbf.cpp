@@ -91,17 +91,6 @@ const Value* ClassObject::Member(std::string_view name) const
     return nullptr;
 }
 
-const TypeDesc* ClassObject::MemberType(std::string_view name) const
-{
-    if (!info || !info->hasTypes)
-        return nullptr;
-    for (std::size_t i = 0; i < info->memberNames.size() && i < info->memberTypes.size(); ++i) {
-        if (info->memberNames[i] == name)
-            return &info->memberTypes[i];
-    }
-    return nullptr;
-}
-
 const Object* Graph::Find(ObjectId id) const
 {
     auto it = objects.find(id);

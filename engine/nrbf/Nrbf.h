@@ -145,8 +145,6 @@ struct ClassObject
 
     /// The value of the member named `name`, or nullptr when the class has no such member.
     const Value* Member(std::string_view name) const;
-    /// The declared type of that member, or nullptr (no such member, or an untyped class).
-    const TypeDesc* MemberType(std::string_view name) const;
 };
 
 /// Which array record holds the array.

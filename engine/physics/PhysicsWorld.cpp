@@ -306,12 +306,6 @@ int PhysicsWorld::Layer(BodyId id) const
     return b ? b->layer : 0;
 }
 
-std::uint64_t PhysicsWorld::UserData(BodyId id) const
-{
-    const Body* b = state->Find(id);
-    return b ? b->userData : 0;
-}
-
 MotionType PhysicsWorld::Motion(BodyId id) const
 {
     const Body* b = state->Find(id);
@@ -636,11 +630,6 @@ bool PhysicsWorld::LayersCollide(int a, int b) const
 void PhysicsWorld::SetQueriesHitTriggers(bool hit)
 {
     state->queriesHitTriggers = hit;
-}
-
-bool PhysicsWorld::QueriesHitTriggers() const
-{
-    return state->queriesHitTriggers;
 }
 
 // ---- queries -----------------------------------------------------------------------------

@@ -215,7 +215,6 @@ public:
     /// Layer 0..31. Trigger pairs whose layers no longer collide end at the next Step.
     void SetLayer(BodyId id, int layer);
     int Layer(BodyId id) const;
-    std::uint64_t UserData(BodyId id) const;
     MotionType Motion(BodyId id) const;
     bool IsTrigger(BodyId id) const;
 
@@ -256,7 +255,6 @@ public:
     bool LayersCollide(int a, int b) const;
     /// Whether trigger volumes stop ray casts and appear in overlaps by default (on by default).
     void SetQueriesHitTriggers(bool hit);
-    bool QueriesHitTriggers() const;
 
     // ---- queries -------------------------------------------------------------------------
 

@@ -369,11 +369,6 @@ float Window::PixelScale() const
     return w > 0 ? float(DrawableWidth()) / float(w) : 1.0f;
 }
 
-void Window::SetTitle(const std::string& title)
-{
-    SDL_SetWindowTitle(native->window, title.c_str());
-}
-
 void Window::SetRelativeMouse(bool on)
 {
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);

@@ -133,7 +133,6 @@ public:
     /// True when running without a display (the offscreen driver).
     bool IsOffscreen() const { return offscreen; }
 
-    void SetTitle(const std::string& title);
     /// Hides the pointer and reports only relative motion (first-person look), or gives it back.
     void SetRelativeMouse(bool on);
     /// Shows or hides the pointer over the window (relative mode hides it in any case).

@@ -751,16 +751,6 @@ void RenderService::SetTargetSize(int width, int height)
         ui->SetScreenSize(impl_->width, impl_->height);
 }
 
-int RenderService::TargetWidth() const
-{
-    return impl_->width;
-}
-
-int RenderService::TargetHeight() const
-{
-    return impl_->height;
-}
-
 bool RenderService::SetQualityLevel(int index)
 {
     if (index < 0 || index >= int(QualityLevels().size()))
@@ -779,16 +769,6 @@ int RenderService::QualityLevel() const
 void RenderService::SetDrawing(bool on)
 {
     impl_->drawing = on;
-}
-
-bool RenderService::Drawing() const
-{
-    return impl_->drawing;
-}
-
-void RenderService::RebuildLevel()
-{
-    impl_->BuildLevel();
 }
 
 Camera* RenderService::MainCamera() const

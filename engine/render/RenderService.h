@@ -84,8 +84,6 @@ public:
 
     /// The drawable size in pixels (each clamped to 1..16384); the UI's screen size follows.
     void SetTargetSize(int width, int height);
-    int TargetWidth() const;
-    int TargetHeight() const;
 
     /// An index into render::QualityLevels() ("Very Low" 0 ... "Ultra" 5; the game plays at 1,
     /// "Low"). False, and nothing changes, when out of range.
@@ -95,11 +93,6 @@ public:
     /// Whether Render draws (on by default). Off, frames are not drawn at all: headless
     /// screenshot runs draw only their last frames.
     void SetDrawing(bool on);
-    bool Drawing() const;
-
-    /// Builds the level mesh from the scene's static brushes again (OnSceneBuilt does this; a
-    /// scene made in code calls it once its brushes are in place).
-    void RebuildLevel();
 
     /// The scene's main camera (the rule in RenderComponents.h), or null.
     Camera* MainCamera() const;
