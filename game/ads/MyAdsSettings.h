@@ -17,7 +17,7 @@ public:
 
     static fs::Ref<MyAdsSettings> _instance;
     static float TimeWhenLastAdsShown;
-    static int Adsincrement;
+    static int Adsincrement; ///< the state dump shows it by this spelling
 
     static MyAdsSettings* Instance() { return _instance.Get(); }
 

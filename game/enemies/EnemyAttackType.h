@@ -3,6 +3,7 @@
 
 #include "engine/core/FieldCodecs.h"
 
+// "Melle" (and EnemyStates::melleDelay) is spelt as level data spells it; keep it.
 enum class EnemyAttackType : int
 {
     Melle = 0,

@@ -42,7 +42,7 @@ public:
     // "Melle"
     float attackRange = 0;
     float meleeDamage = 0;
-    float melleDelay = 0;
+    float melleDelay = 0; ///< spelt as in level data
     // "Range"
     float shootRange = 0;
     std::shared_ptr<fs::Template> missile;

@@ -19,6 +19,7 @@ class DangerZone : public fs::Component
 public:
     float damage = 0;   ///< per hit
     float interval = 0; ///< seconds of game time between hits
+    /// The zone's own collider, found on creation; nothing reads it.
     fs::Ref<fs::Collider> coll;
     /// Played from the AudioSource of the zone's object on each hit.
     std::shared_ptr<fs::AudioClip> hitSound;

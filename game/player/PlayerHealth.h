@@ -19,7 +19,7 @@ class PlayerHealth : public fs::Component
 public:
     int godHealth = 0;
     int maxHealth = 0;
-    int startHealth = 0;
+    int startHealth = 0; ///< level data carries it, but health starts at maxHealth: never read
     int godArmor = 0;
     int maxArmor = 0;
     int startArmor = 0;

@@ -39,6 +39,8 @@ public:
     fs::Ref<fs::Image> WeaponUIImage;
     fs::Ref<fs::GameObject> mainCamera;
     int ammoLeft = 0;
+    /// A weapon without a magazine keeps 666 here for ever: it only lets the magazine test pass
+    /// and is never shown.
     int ammoClipLeft = 666;
     bool isShot = false;
     bool isReloading = false;
