@@ -52,7 +52,7 @@ protected:
         Step(frames, 1.0 / 60);
         return panel->LocalPosition().y > 4.4f;
     }
-    void Interact() { panel->SendMessage("Interaction"); } // the player aims at the panel
+    void Interact() { panel->SendMessage(msg::Interaction); } // the player aims at the panel
     GameObject* Visitor(const std::string& tag)
     {
         BoxCollider* box = Box(tag, {10, 0.9f, 5}, {0.8f, 1.8f, 0.8f});
