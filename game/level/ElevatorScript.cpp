@@ -2,7 +2,13 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Contexts.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/Navigation.h"
+#include "engine/physics/Physics.h"
+
+#include <algorithm>
 
 using namespace fs;
 
@@ -47,7 +53,10 @@ void ElevatorScript::Update()
     if (timeLeft < 0) {
         if (!gliding_ && Distance(p->Position(), stop->Position()) >= kArrival)
             StartGlide();
-        p->SetPosition(SmoothDamp(p->Position(), stop->Position(), velocity, speed * dt, speed, dt));
+        const Vec3 from = p->Position();
+        p->SetPosition(SmoothDamp(from, stop->Position(), velocity, speed * dt, speed, dt));
+        if (p->Position() != from)
+            Carry(p->Position() - from);
     }
     timeLeft -= dt;
     if (Distance(p->Position(), stop->Position()) < kArrival) {
@@ -55,11 +64,61 @@ void ElevatorScript::Update()
         timeLeft = stayTime;
         if (gliding_)
             EndGlide();
+        SetDown();
     }
+}
+
+void ElevatorScript::Carry(Vec3 moved)
+{
+    GameObject* p = platform.Get();
+    auto* box = p ? p->GetComponent<BoxCollider>() : nullptr;
+    PhysicsService* physics = Context().Get<PhysicsService>();
+    if (!box || !physics)
+        return;
+    // The platform's top before this move, in its own space: who stands on it rides.
+    const Vec3 half = box->Size() * 0.5f;
+    auto standsOn = [&](const GameObject& o) {
+        const Vec3 local = p->InverseTransformPoint(o.Position() + moved) - box->Center();
+        return std::abs(local.x) <= half.x && std::abs(local.z) <= half.z &&
+               std::abs(local.y - half.y) < 0.3f;
+    };
+    const Vec3 top = p->TransformPoint(box->Center() + Vec3(0, half.y, 0)) - moved;
+    const float reach = glm::length(half * p->LossyScale()) + 0.3f;
+    for (Collider* c : physics->OverlapSphere(top, reach, LayerMask::Everything(), TriggerQuery::Ignore)) {
+        NavMeshAgent* agent = c->Object().GetComponent<NavMeshAgent>();
+        if (!agent || !standsOn(agent->Object()))
+            continue;
+        if (agent->Enabled()) {
+            // Off the mesh while it rides: the agent would pin it to the floor it stood on.
+            agent->SetEnabled(false);
+            riders_.emplace_back(agent);
+        }
+    }
+    for (const Ref<NavMeshAgent>& r : riders_)
+        if (NavMeshAgent* agent = r.Get())
+            agent->Object().Translate(moved, Space::World);
+}
+
+void ElevatorScript::SetDown()
+{
+    // Back on the mesh where they stand: the nearest walkable point at the platform's height (the
+    // ledge it rose to), not the floor of the shaft below.
+    NavService* nav = riders_.empty() ? nullptr : Context().Get<NavService>();
+    for (const Ref<NavMeshAgent>& r : riders_) {
+        NavMeshAgent* agent = r.Get();
+        if (!agent)
+            continue;
+        if (nav && nav->HasMesh())
+            if (std::optional<Vec3> at = nav->World().SamplePosition(agent->Object().Position(), 2))
+                agent->Object().SetPosition(*at);
+        agent->SetEnabled(true);
+    }
+    riders_.clear();
 }
 
 void ElevatorScript::OnDisable()
 {
+    SetDown();
     if (gliding_)
         if (auto* source = GetComponent<AudioSource>())
             source->Stop();

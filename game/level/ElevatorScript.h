@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+namespace fs {
+class NavMeshAgent;
+}
+
 class ElevatorScript : public fs::Component
 {
 public:
@@ -34,5 +38,10 @@ public:
 private:
     void StartGlide();
     void EndGlide();
+    /// Moves the enemies standing on the platform by `moved` (their agents are off the mesh
+    /// while they ride) and lets those who arrived or stepped off walk again.
+    void Carry(fs::Vec3 moved);
+    void SetDown();
     bool gliding_ = false;
+    std::vector<fs::Ref<fs::NavMeshAgent>> riders_;
 };
