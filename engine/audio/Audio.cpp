@@ -1,7 +1,6 @@
 #include "engine/audio/Audio.h"
 
 #include "engine/audio/ClipDecoder.h"
-#include "engine/audio/ContentPath.h"
 #include "engine/core/Log.h"
 #include "engine/core/Storage.h"
 
@@ -384,7 +383,7 @@ int AudioSystem::MaxVoices() const
 std::optional<AudioClipId> AudioSystem::LoadClip(const std::string& contentDir,
                                                  const std::string& relativePath, std::string* error)
 {
-    const std::string path = audio::ResolveContentPath(contentDir, relativePath, error);
+    const std::string path = Storage::ResolveContentPath(contentDir, relativePath, "audio", error);
     if (path.empty())
         return std::nullopt;
     auto bytes = Storage::ReadFile(path, impl->options.maxClipFileBytes);
@@ -636,7 +635,7 @@ float AudioSystem::EffectsVolume() const
 std::optional<AudioMusicId> AudioSystem::LoadMusic(const std::string& contentDir,
                                                    const std::string& relativePath, std::string* error)
 {
-    const std::string path = audio::ResolveContentPath(contentDir, relativePath, error);
+    const std::string path = Storage::ResolveContentPath(contentDir, relativePath, "audio", error);
     if (path.empty())
         return std::nullopt;
     auto bytes = Storage::ReadFile(path, impl->options.maxMusicFileBytes);

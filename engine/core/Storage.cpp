@@ -193,6 +193,16 @@ std::string ResolveContentPath(const std::string& contentDir, const std::string&
     return f;
 }
 
+std::string ResolveContentPath(const std::string& contentDir, const std::string& assetPath,
+                               std::string_view subsystem, std::string* error)
+{
+    std::string why;
+    std::string full = ResolveContentPath(contentDir, assetPath, &why);
+    if (full.empty() && error)
+        *error = std::string(subsystem) + ": path '" + assetPath + "': " + why;
+    return full;
+}
+
 void SimulateWriteFailure(long long bytesBeforeFailure)
 {
     FailureBudget() = bytesBeforeFailure;

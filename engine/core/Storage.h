@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs::Storage {
@@ -45,6 +46,10 @@ std::string SetAside(const std::string& path);
 /// the folder through links. Asset paths in level data are outside input: everything that opens a
 /// content file goes through here.
 std::string ResolveContentPath(const std::string& contentDir, const std::string& assetPath, std::string* why);
+/// The same for a subsystem's loader: on failure `error` (when given) reads
+/// "<subsystem>: path '<assetPath>': <why>".
+std::string ResolveContentPath(const std::string& contentDir, const std::string& assetPath,
+                               std::string_view subsystem, std::string* error);
 
 /// Test hook: make the next atomic writes fail after writing `bytesBeforeFailure` bytes of the
 /// temporary file, as a full disk or a crash half-way would. Negative turns it off.

@@ -2,7 +2,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Storage.h"
-#include "engine/text/ContentPath.h"
 #include "engine/text/FontLibrary.h"
 #include "engine/text/GlyphAtlas.h"
 #include "engine/text/TextShaper.h"
@@ -184,7 +183,7 @@ std::optional<FontId> TextSystem::AddSystemFont(std::string_view family, std::st
 std::optional<FontId> TextSystem::AddFontFile(const std::string& contentDir, const std::string& relativePath,
                                               std::string* error)
 {
-    const std::string path = text::ResolveContentPath(contentDir, relativePath, error);
+    const std::string path = Storage::ResolveContentPath(contentDir, relativePath, "text", error);
     if (path.empty())
         return std::nullopt;
     auto bytes = Storage::ReadFile(path, kMaxFontFileBytes);
