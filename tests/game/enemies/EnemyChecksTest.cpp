@@ -3,11 +3,7 @@
 
 #include "GameFixture.h"
 
-#include "engine/audio/AudioSource.h"
-#include "engine/nav/NavMeshAgent.h"
-#include "engine/physics/Physics.h"
-#include "engine/render/RenderComponents.h"
-#include "engine/ui/UI.h"
+#include "app/GameModules.h"
 #include "game/enemies/EnemyLevelChecks.h"
 
 #include <filesystem>
@@ -25,12 +21,7 @@ class EnemyChecks : public ::testing::Test
 protected:
     EnemyChecks()
     {
-        RegisterGameTypes();
-        RegisterPhysicsTypes();
-        RegisterNavTypes();
-        RegisterRenderTypes();
-        RegisterAudioTypes();
-        RegisterUITypes();
+        app::RegisterTypes();
         Log::SetEcho(false);
         dir =
             std::filesystem::temp_directory_path() / ("flatshot-enemy-checks-" + std::to_string(::getpid()));

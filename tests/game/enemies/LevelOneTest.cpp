@@ -4,13 +4,10 @@
 
 #include "GameFixture.h"
 
-#include "engine/audio/AudioService.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/core/Storage.h"
-#include "engine/nav/NavMeshAgent.h"
-#include "engine/physics/Physics.h"
-#include "engine/render/RenderComponents.h"
+#include "app/GameModules.h"
 #include "engine/ui/UI.h"
+
+#include "engine/core/Storage.h"
 #include "game/Messages.h"
 #include "game/enemies/Enemy.h"
 #include "game/enemies/EnemyStates.h"
@@ -32,12 +29,7 @@ class LevelOne : public ::testing::Test
 protected:
     LevelOne()
     {
-        RegisterGameTypes();
-        RegisterPhysicsTypes();
-        RegisterNavTypes();
-        RegisterRenderTypes();
-        RegisterAudioTypes();
-        RegisterUITypes();
+        app::RegisterTypes();
         Log::SetEcho(false);
         data = std::filesystem::temp_directory_path() / ("flatshot-level-one-" + std::to_string(::getpid()));
         std::filesystem::create_directories(data);
@@ -45,10 +37,7 @@ protected:
         EngineConfig config;
         config.contentDir = kContent;
         engine = std::make_unique<Engine>(config);
-        engine->AddSubsystem(std::make_unique<PhysicsService>(*engine));
-        engine->AddSubsystem(std::make_unique<NavService>(*engine));
-        engine->AddSubsystem(std::make_unique<AudioService>(*engine, false));
-        AddGameSceneChecks(*engine);
+        app::AddServices(*engine, {.headless = true, .noAds = true});
         engine->GetInput().SetBindings(InputBindings::Defaults());
         EXPECT_TRUE(engine->LoadSceneList("scenes.json", nullptr));
         LoadErrors errors;
