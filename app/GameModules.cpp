@@ -8,7 +8,9 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Ads.h"
+#include "engine/platform/Display.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/PreferencesService.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/RenderService.h"
 #include "engine/ui/UI.h"
@@ -32,12 +34,12 @@ void AddServices(Engine& engine, const ModuleOptions& options, std::unique_ptr<r
 {
     // Advertisements: players can turn them off for good ("AdsDisabled" = 1 in the preferences)
     // or for one run (--no-ads); then nothing is requested or shown.
-    bool adsOff = options.noAds;
-    if (!adsOff) { // --no-ads (and --validate) leave the preferences file alone
-        Preferences prefs(Storage::DataPath(Preferences::kFileName));
-        prefs.Load();
-        adsOff = prefs.GetInt("AdsDisabled", 0) != 0;
-    }
+    // Checking level files leaves the data folder alone: no preferences are read or written.
+    PreferencesService* prefs = nullptr;
+    if (!options.validating)
+        prefs = engine.AddSubsystem(
+            std::make_unique<PreferencesService>(engine, Storage::DataPath(Preferences::kFileName)));
+    bool adsOff = options.noAds || !prefs || prefs->GetInt("AdsDisabled", 0) != 0;
     LocalAdsService* localAds = nullptr;
     if (adsOff) {
         engine.AddSubsystem<AdsService>(std::make_unique<DisabledAdsService>());
@@ -60,6 +62,8 @@ void AddServices(Engine& engine, const ModuleOptions& options, std::unique_ptr<r
     if (localAds && !options.headless)
         localAds->SetPresenter(ui->AdPresenter());
     engine.AddSubsystem(std::make_unique<RenderService>(engine, std::move(renderer)));
+    // Headless runs keep the window the command line asked for (screenshots, benchmarks).
+    engine.AddSubsystem(std::make_unique<DisplayService>(options.window, options.headless));
     AddGameSceneChecks(engine);
 }
 

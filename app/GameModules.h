@@ -8,7 +8,8 @@
 
 namespace fs {
 class Engine;
-}
+class Window;
+} // namespace fs
 
 namespace fs::app {
 
@@ -16,6 +17,10 @@ struct ModuleOptions
 {
     bool headless = false;
     bool noAds = false;
+    /// The game's window, if it has one (the settings menu changes its mode).
+    Window* window = nullptr;
+    /// Only checking level files (--validate): nothing in the data folder is touched.
+    bool validating = false;
 };
 
 /// Registers every component and data type the level files may name. Safe to call twice.

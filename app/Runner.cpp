@@ -8,7 +8,7 @@
 #include "engine/core/StateDump.h"
 #include "engine/core/Storage.h"
 #include "engine/platform/InputBridge.h"
-#include "engine/platform/Screen.h"
+#include "engine/platform/Display.h"
 #include "engine/platform/Window.h"
 #include "engine/render/RenderService.h"
 #include "engine/ui/UISystem.h"
@@ -49,7 +49,7 @@ int Validate(const RunOptions& o)
             std::printf("%s\n", e.ToString().c_str());
         return 1;
     }
-    AddServices(engine, {true, true});
+    AddServices(engine, {true, true, nullptr, true});
     int problems = 0;
     for (const std::string& file : o.validate) {
         LoadErrors errors = engine.ValidateSceneFile(file);
@@ -104,7 +104,7 @@ struct Session
     std::unique_ptr<render::Renderer> renderer; ///< until the render service takes it
     std::unique_ptr<Engine> engine;
     std::unique_ptr<InputBridge> bridge;
-    Screen screen;
+    DisplayService* display = nullptr; ///< the engine's, once it has its services
     std::shared_ptr<InputScript> script;
     InputRecorder recorder;
 };
@@ -211,7 +211,8 @@ bool StartEngine(Session& s)
         return false;
     }
     LoadBindings(engine);
-    AddServices(engine, {o.headless, o.noAds}, std::move(s.renderer));
+    AddServices(engine, {o.headless, o.noAds, s.window.get()}, std::move(s.renderer));
+    s.display = engine.Get<DisplayService>();
     engine.drawGizmos = o.debugDraw;
     return true;
 }
@@ -251,7 +252,8 @@ void ConnectWindow(Session& s)
         w->SetCursorVisible(visible && !locked);
     };
     input.onCursorChanged(input.CursorVisible(), input.CursorLocked());
-    s.screen.SetTargetFrameRate(60);
+    // 60 frames per second until the settings say otherwise.
+    s.display->SetTargetFrameRate(60);
 }
 
 /// The input script played back and the recorder listening. False when the script cannot be read.
@@ -342,7 +344,7 @@ FrameResults RunFrames(Session& s)
             results.shot = render->ReadPixels(); // before the swap, while the frame is still there
         if (s.window && !o.headless) {
             s.window->SwapBuffers();
-            s.screen.WaitForNextFrame();
+            s.display->WaitForNextFrame();
         }
     }
     engine.NotifyApplicationQuit();

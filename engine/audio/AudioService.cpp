@@ -126,4 +126,9 @@ void AudioService::SetEffectsVolume(float volume)
         system_->SetEffectsVolume(volume);
 }
 
+float AudioService::EffectsVolume() const
+{
+    return system_ ? system_->EffectsVolume() : 1;
+}
+
 } // namespace fs

@@ -37,8 +37,11 @@ public:
     void SetMusicVolume(float volume);
     float MusicVolume() const;
     bool IsMusicPlaying() const;
+    /// The asset path of the track playing (or paused); "" when none.
+    const std::string& MusicTrack() const { return musicPlaying_; }
     /// 0..1, multiplies every sound effect.
     void SetEffectsVolume(float volume);
+    float EffectsVolume() const;
 
     AudioSystem* System() { return system_.get(); }
 

@@ -16,6 +16,7 @@ void AudioSource::Describe(TypeInfo<AudioSource>& t)
         .Field("spatial", &AudioSource::spatial)
         .Field("minDistance", &AudioSource::minDistance)
         .Field("maxDistance", &AudioSource::maxDistance)
+        .Field("music", &AudioSource::music)
         .Operation("Play", &AudioSource::Play)
         .Operation("Stop", &AudioSource::Stop);
 }
@@ -76,6 +77,15 @@ void AudioSource::OnDestroy()
 
 void AudioSource::Play()
 {
+    if (music) {
+        AudioService* s = Service();
+        if (!clip || !s)
+            return;
+        s->PlayMusic(clip);
+        s->SetMusicVolume(volume);
+        playsMusic_ = s->MusicTrack() == clip->path;
+        return;
+    }
     if (!clip || !EnsureSource())
         return;
     AudioSystem& sys = *Service()->System();
@@ -88,6 +98,13 @@ void AudioSource::Play()
 
 void AudioSource::Stop()
 {
+    if (playsMusic_) {
+        playsMusic_ = false;
+        AudioService* s = Service();
+        if (s && clip && s->MusicTrack() == clip->path)
+            s->StopMusic();
+        return;
+    }
     if (source_ != 0)
         if (AudioService* s = Service(); s && s->System())
             s->System()->Stop(AudioSourceId{source_});
@@ -104,10 +121,28 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float v
 
 bool AudioSource::IsPlaying() const
 {
+    if (music) {
+        AudioService* s = Service();
+        return playsMusic_ && s && clip && s->MusicTrack() == clip->path && s->IsMusicPlaying();
+    }
     if (source_ == 0)
         return false;
     AudioService* s = Service();
     return s && s->System() && s->System()->IsPlaying(AudioSourceId{source_});
+}
+
+void AudioSource::SetVolume(float newVolume)
+{
+    volume = newVolume;
+    AudioService* s = Service();
+    if (!s)
+        return;
+    if (music) {
+        if (IsPlaying())
+            s->SetMusicVolume(volume);
+    } else if (source_ != 0 && s->System()) {
+        s->System()->SetVolume(AudioSourceId{source_}, volume);
+    }
 }
 
 } // namespace fs

@@ -24,6 +24,10 @@ public:
     bool spatial = true;
     float minDistance = 1;
     float maxDistance = 40;
+    /// Plays `clip` as the music stream: streamed from the file, at the music volume (`volume`),
+    /// never scaled by the effects volume, and carried on, not restarted, when asked again for
+    /// the track that already plays. Not spatial.
+    bool music = false;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -35,6 +39,8 @@ public:
     /// Plays a clip once over whatever plays; several overlap. `volumeScale` 0..1.
     void PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale = 1);
     bool IsPlaying() const;
+    /// Sets `volume` and applies it at once to what plays.
+    void SetVolume(float newVolume);
 
     static void Describe(TypeInfo<AudioSource>& t);
 
@@ -45,6 +51,7 @@ private:
     std::uint32_t source_ = 0;
     std::uint32_t positionVersion_ = 0;
     ServiceLink link_; ///< on the service's list while it has a source there
+    bool playsMusic_ = false; // this source started the music stream now playing
 };
 
 /// Marks where the ears are; without one, the main camera hears.

@@ -272,6 +272,24 @@ bool Window::SetFullScreen(bool fullScreen)
     return true;
 }
 
+bool Window::SetFullScreenMode(const Resolution& mode)
+{
+    SDL_DisplayMode wanted{};
+    wanted.w = mode.width;
+    wanted.h = mode.height;
+    wanted.refresh_rate = mode.refreshRate;
+    SDL_DisplayMode closest{};
+    int display = std::max(0, SDL_GetWindowDisplayIndex(native->window));
+    if (!SDL_GetClosestDisplayMode(display, &wanted, &closest))
+        return Fail(nullptr, "no display mode near " + std::to_string(mode.width) + " x " +
+                                 std::to_string(mode.height));
+    if (SDL_SetWindowDisplayMode(native->window, &closest) != 0)
+        return Fail(nullptr, "cannot set the display mode");
+    if (SDL_SetWindowFullscreen(native->window, SDL_WINDOW_FULLSCREEN) != 0)
+        return Fail(nullptr, "cannot change full screen");
+    return true;
+}
+
 bool Window::IsFullScreen() const
 {
     return (SDL_GetWindowFlags(native->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) !=

@@ -113,6 +113,9 @@ public:
     /// Full screen on the desktop's own mode (no mode switch), or back to a window.
     bool SetFullScreen(bool fullScreen);
     bool IsFullScreen() const;
+    /// Full screen in one of the display's modes (a real mode switch); false when the display
+    /// refuses it.
+    bool SetFullScreenMode(const Resolution& mode);
     /// Leaves full screen and sets the window size in screen coordinates (each 1 to 16384).
     bool SetWindowedResolution(int width, int height);
     /// The modes of the window's display, smallest first (so the last is the largest, usually

@@ -198,6 +198,7 @@ bool DrawListBuilder::BuildOnce(const UILayout& layout, TextSystem* text, const 
         options.scale = n.unitScale.y;
         options.align = HorizontalAlign(label->alignment);
         options.wrapWidth = label->wrap ? std::max(1.0f, n.rect.width) : 0.0f;
+        options.language = label->language;
         TextLayout laid = label->richText ? text->LayoutRich(label->text, style, options)
                                           : text->Layout(label->text, style, options);
         if (laid.atlasEpoch != text->AtlasEpoch() || epoch != text->AtlasEpoch())

@@ -141,6 +141,7 @@ void Text::Describe(TypeInfo<Text>& t)
         .Field("richText", &Text::richText)
         .Field("wrap", &Text::wrap)
         .Field("font", &Text::font)
+        .Field("language", &Text::language)
         .Validate([](const Text& x, ValidateContext& ctx) {
             CheckEnum(ctx, "Text.alignment", x.alignment);
             if (!(x.fontSize > 0 && x.fontSize <= static_cast<float>(kMaxFontPixelSize)))

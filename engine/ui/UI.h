@@ -102,6 +102,9 @@ public:
     bool wrap = true;
     /// A system font family ("DejaVu Sans") or a font file in the content folder; empty: the default.
     std::string font;
+    /// BCP 47 language of the text ("ja", "zh-Hans"), so that shared characters take that
+    /// language's forms; empty: none.
+    std::string language;
 
     static void Describe(TypeInfo<Text>& t);
 };

@@ -1,0 +1,72 @@
+#include "engine/platform/Display.h"
+
+namespace fs {
+
+DisplayService::DisplayService(Window* window, bool fixedWindow) : window_(window), fixed_(fixedWindow)
+{
+    if (window_) {
+        resolution_ = {window_->Width(), window_->Height(), 0};
+        fullScreen_ = window_->IsFullScreen();
+        vsync_ = window_->VSync();
+    }
+}
+
+const std::vector<Resolution>& DisplayService::CommonResolutions()
+{
+    static const std::vector<Resolution> modes = {
+        {640, 480, 60},  {800, 600, 60},  {1024, 768, 60},  {1280, 720, 60},
+        {1366, 768, 60}, {1600, 900, 60}, {1920, 1080, 60},
+    };
+    return modes;
+}
+
+std::vector<Resolution> DisplayService::SupportedResolutions() const
+{
+    std::vector<Resolution> modes;
+    if (window_)
+        modes = window_->SupportedResolutions();
+    if (modes.empty())
+        modes = CommonResolutions();
+    return modes;
+}
+
+void DisplayService::SetResolution(const Resolution& resolution, bool fullScreen)
+{
+    if (resolution.width <= 0 || resolution.height <= 0)
+        return;
+    resolution_ = resolution;
+    fullScreen_ = fullScreen;
+    if (!window_ || fixed_)
+        return;
+    if (fullScreen) {
+        // A display that refuses the mode still goes full screen, at its own mode.
+        if (!window_->SetFullScreenMode(resolution))
+            window_->SetFullScreen(true);
+    } else {
+        window_->SetWindowedResolution(resolution.width, resolution.height);
+    }
+}
+
+void DisplayService::SetFullScreen(bool fullScreen)
+{
+    SetResolution(resolution_, fullScreen);
+}
+
+void DisplayService::SetTargetFrameRate(int framesPerSecond)
+{
+    screen_.SetTargetFrameRate(framesPerSecond >= 999 ? 0 : framesPerSecond);
+}
+
+void DisplayService::SetVSync(bool on)
+{
+    vsync_ = on;
+    if (window_ && !fixed_)
+        window_->SetVSync(on);
+}
+
+double DisplayService::WaitForNextFrame()
+{
+    return window_ && !fixed_ ? screen_.WaitForNextFrame() : 0;
+}
+
+} // namespace fs
