@@ -37,6 +37,13 @@
 #include "game/player/PlayerMovement.h"
 #include "game/save/TinySaveManager.h"
 #include "game/ui/CoverScreens.h"
+#include "game/settings/SettingsManager.h"
+#include "game/ui/AudioManager.h"
+#include "game/ui/BetterButton.h"
+#include "game/ui/HorizontalSelector.h"
+#include "game/ui/LabelStringLocalization.h"
+#include "game/ui/MyGameManager.h"
+#include "game/ui/MyMainMenuManager.h"
 #include "game/ui/SceneErrorLabel.h"
 #include "game/weapons/DynamicCrosshair.h"
 #include "game/weapons/Explosion.h"
@@ -128,6 +135,13 @@ void RegisterGameTypes()
     r.Register<TinySaveManager>("TinySaveManager");
     r.Register<SceneErrorLabel>("SceneErrorLabel");
     r.Register<CoverScreens>("CoverScreens");
+    r.Register<LabelStringLocalization>("LabelStringLocalization");
+    r.Register<BetterButton>("BetterButton");
+    r.Register<HorizontalSelector>("HorizontalSelector");
+    r.Register<SettingsManager>("SettingsManager");
+    r.Register<AudioManager>("AudioManager");
+    r.Register<MyGameManager>("MyGameManager");
+    r.Register<MyMainMenuManager>("MyMainMenuManager");
     r.Register<EnemyStates>("EnemyStates");
     r.Register<Vision>("Vision");
     r.Register<Enemy>("Enemy");

@@ -26,6 +26,9 @@ public:
     /// read is set aside (renamed, kept) and the store starts empty, with one log line.
     static void Initialize(const std::string& fileName);
 
+    /// Whether Initialize has read the profile (or found none) this run.
+    static bool IsLoaded() { return loaded; }
+
     static bool HasKey(const std::string& key);
 
     static void SetBool(const std::string& key, bool value);

@@ -1,0 +1,33 @@
+#include "game/ui/MyGameManager.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/ui/UI.h"
+#include "game/ui/VolumeSliders.h"
+
+using namespace fs;
+
+void MyGameManager::Describe(TypeInfo<MyGameManager>& t)
+{
+    t.Field("mainAudioSlider", &MyGameManager::mainAudioSlider)
+        .Field("volume", &MyGameManager::volume)
+        .Field("mainAudioSource", &MyGameManager::mainAudioSource)
+        .Field("effectsAudioSlider", &MyGameManager::effectsAudioSlider)
+        .Operation("ChangeMusicVolume", &MyGameManager::ChangeMusicVolume)
+        .Operation("ChangeEffectsVolume", &MyGameManager::ChangeEffectsVolume);
+}
+
+void MyGameManager::Start()
+{
+    mainAudioSource = volume_sliders::FindMusicSource(Context());
+    volume = volume_sliders::StartSliders(Context(), mainAudioSlider.Get(), effectsAudioSlider.Get());
+}
+
+void MyGameManager::ChangeMusicVolume()
+{
+    volume_sliders::MusicChanged(Context(), mainAudioSlider.Get(), mainAudioSource.Get());
+}
+
+void MyGameManager::ChangeEffectsVolume()
+{
+    volume_sliders::EffectsChanged(Context(), effectsAudioSlider.Get());
+}
