@@ -6,7 +6,7 @@ using namespace fs;
 
 void CoverScreens::Describe(TypeInfo<CoverScreens>& t)
 {
-    t.Field("covers", &CoverScreens::covers);
+    t.Field("covers", &CoverScreens::covers).Field("coverSiblingsOf", &CoverScreens::coverSiblingsOf);
 }
 
 void CoverScreens::OnEnable()
@@ -17,6 +17,13 @@ void CoverScreens::OnEnable()
             screen->SetActive(false);
             hidden_.push_back(ref);
         }
+    GameObject* self = coverSiblingsOf.Get();
+    if (GameObject* parent = self ? self->Parent() : nullptr)
+        for (GameObject* sibling : parent->Children())
+            if (sibling != self && sibling->ActiveSelf()) {
+                sibling->SetActive(false);
+                hidden_.push_back(Ref<GameObject>(sibling));
+            }
 }
 
 void CoverScreens::OnDisable()

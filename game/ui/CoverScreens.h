@@ -11,6 +11,9 @@ class CoverScreens : public fs::Component
 {
 public:
     std::vector<fs::Ref<fs::GameObject>> covers;
+    /// Also hides every other child of this object's parent (a settings screen placed among a
+    /// menu's buttons hides the buttons, whichever menu it is placed in).
+    fs::Ref<fs::GameObject> coverSiblingsOf;
 
     void OnEnable() override;
     void OnDisable() override;

@@ -18,6 +18,12 @@ void MyGameManager::Describe(TypeInfo<MyGameManager>& t)
 
 void MyGameManager::Start()
 {
+    // The sliders call back whether or not their value-changed lists are bound in the level (a
+    // shared settings screen cannot know which of the two volume components it sits beside).
+    if (Slider* music = mainAudioSlider.Get())
+        music->onValueChanged.AddListener([this](const MessageArg&) { ChangeMusicVolume(); });
+    if (Slider* effects = effectsAudioSlider.Get())
+        effects->onValueChanged.AddListener([this](const MessageArg&) { ChangeEffectsVolume(); });
     mainAudioSource = volume_sliders::FindMusicSource(Context());
     volume = volume_sliders::StartSliders(Context(), mainAudioSlider.Get(), effectsAudioSlider.Get());
 }

@@ -18,6 +18,12 @@ void MyMainMenuManager::Describe(TypeInfo<MyMainMenuManager>& t)
 
 void MyMainMenuManager::Start()
 {
+    // The sliders call back whether or not their value-changed lists are bound in the level (a
+    // shared settings screen cannot know which of the two volume components it sits beside).
+    if (Slider* music = musicVolumeslider.Get())
+        music->onValueChanged.AddListener([this](const MessageArg&) { ChangeVolume(); });
+    if (Slider* effects = effectsVolumeSlider.Get())
+        effects->onValueChanged.AddListener([this](const MessageArg&) { ChangeEffectsVolume(); });
     mainAudioSourceMusic = volume_sliders::FindMusicSource(Context());
     mainVolume = volume_sliders::StartSliders(Context(), musicVolumeslider.Get(), effectsVolumeSlider.Get());
 }

@@ -2,12 +2,13 @@
 
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
+#include "game/settings/StringLocalization.h"
 
 using namespace fs;
 
 void SceneErrorLabel::Describe(TypeInfo<SceneErrorLabel>& t)
 {
-    t.Field("label", &SceneErrorLabel::label);
+    t.Field("label", &SceneErrorLabel::label).Field("localization", &SceneErrorLabel::localization);
 }
 
 void SceneErrorLabel::Start()
@@ -22,5 +23,15 @@ void SceneErrorLabel::Update()
     if (!t)
         return;
     const std::string& error = Context().LastSceneError();
-    t->text = error.empty() ? "" : "The level could not be opened:\n" + error;
+    if (error.empty()) {
+        t->text.clear();
+        return;
+    }
+    std::string caption = "The level could not be opened:";
+    if (localization) {
+        if (localization->_manager)
+            localization->_manager->RestoreOnce();
+        caption = localization->GetString("menu.load_error");
+    }
+    t->text = caption + "\n" + error;
 }
