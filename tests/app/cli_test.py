@@ -134,6 +134,7 @@ class CommandLine(unittest.TestCase):
             "dangling_reference.json": (10, "missing asset"),
             "syntax_error.json": (4, "syntax error"),
             "level_without_player.json": (3, "exactly one object tagged \"Player\""),
+            "misspelt_operation.json": (5, "no component with an operation \"OpenDor\" (did you mean \"OpenDoor\"?)"),
         }
         for name, (line, words) in cases.items():
             with self.subTest(name=name):
