@@ -114,7 +114,7 @@ void PlayerHealth::AddArmor(float amount, bool GodBonus)
         armor = std::min(armor + amount, static_cast<float>(maxArmor));
     if (Text* t = ArmorText.Get())
         t->text = FormatGeneral(armor);
-    FaceSprite();
+    FaceSprite(); // the face shows health only; refreshed here all the same, as after every change
 }
 
 // Every band that holds replaces the picture an earlier one chose, so at exactly the upper
