@@ -16,6 +16,7 @@
 #include "engine/ui/UI.h"
 #include "engine/ui/UISystem.h"
 #include "game/GameTypes.h"
+#include "game/settings/StringLocalization.h"
 
 namespace fs::app {
 
@@ -61,6 +62,9 @@ void AddServices(Engine& engine, const ModuleOptions& options, std::unique_ptr<r
     UISystem* ui = engine.AddSubsystem(std::make_unique<UISystem>(engine));
     if (localAds && !options.headless)
         localAds->SetPresenter(ui->AdPresenter());
+    ui->SetTextLookup([&engine](const std::string& key, const std::string& english) {
+        return TranslatedCaption(engine, key, english);
+    });
     engine.AddSubsystem(std::make_unique<RenderService>(engine, std::move(renderer)));
     // Headless runs keep the window the command line asked for (screenshots, benchmarks).
     engine.AddSubsystem(std::make_unique<DisplayService>(options.window, options.headless));

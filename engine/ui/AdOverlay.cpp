@@ -129,14 +129,15 @@ void AdOverlay::Show(bool rewarded, std::function<void(bool)> close)
         posterImage->sprite = poster;
     } else {
         posterImage->color = Color{0.16f, 0.1f, 0.2f, 1};
-        Label(Stretched(scene, posterObject, "Message"), "FLATSHOT\n<size=28>More levels are coming</size>",
-              64, TextAnchor::MiddleCenter, Color::White());
+        Label(Stretched(scene, posterObject, "Message"),
+              "FLATSHOT\n<size=28>" + Caption("ads.more_levels", "More levels are coming") + "</size>", 64,
+              TextAnchor::MiddleCenter, Color::White());
     }
 
     GameObject* caption =
         Child(scene, root, "Caption", Vec2(0, 1), Vec2(0, 1), Vec2(0, 1), Vec2(24, -18), Vec2(800, 40));
-    caption_ = Ref<Text>(Label(caption, rewarded ? "" : "Advertisement", 22, TextAnchor::MiddleLeft,
-                               Color{0.75f, 0.75f, 0.8f, 1}));
+    caption_ = Ref<Text>(Label(caption, rewarded ? "" : Caption("ads.title", "Advertisement"), 22,
+                               TextAnchor::MiddleLeft, Color{0.75f, 0.75f, 0.8f, 1}));
 
     GameObject* closeObject =
         Child(scene, root, "Close", Vec2(1, 1), Vec2(1, 1), Vec2(1, 1), Vec2(-20, -14), Vec2(168, 42));
@@ -155,7 +156,7 @@ void AdOverlay::Show(bool rewarded, std::function<void(bool)> close)
         iconImage->color = Color{0.8f, 0.2f, 0.2f, 1};
     GameObject* label =
         Child(scene, closeObject, "Label", Vec2(0, 0), Vec2(1, 1), Vec2(0.5f), Vec2(18, 0), Vec2(-36, 0));
-    Label(label, "Close", 24, TextAnchor::MiddleCenter, Color::White());
+    Label(label, Caption("ads.close", "Close"), 24, TextAnchor::MiddleCenter, Color::White());
 
     root_ = Ref<GameObject>(root);
     closeButton_ = Ref<Button>(button);
@@ -164,6 +165,11 @@ void AdOverlay::Show(bool rewarded, std::function<void(bool)> close)
     shownAt_ = engine_.GetTime().realtimeSinceStartup;
     close_ = std::move(close);
     Update();
+}
+
+std::string AdOverlay::Caption(const std::string& key, const std::string& english) const
+{
+    return translate ? translate(key, english) : english;
 }
 
 void AdOverlay::Update()
@@ -177,8 +183,15 @@ void AdOverlay::Update()
     if (rewarded_) {
         if (Text* caption = caption_.Get()) {
             double left = rewardSeconds_ - (engine_.GetTime().realtimeSinceStartup - shownAt_);
-            caption->text = left > 0 ? "Reward in " + std::to_string(static_cast<int>(std::ceil(left)))
-                                     : "Reward earned: close to collect it";
+            if (left > 0) {
+                std::string text = Caption("ads.reward_in", "Reward in {0}");
+                const std::string seconds = std::to_string(static_cast<int>(std::ceil(left)));
+                if (auto at = text.find("{0}"); at != std::string::npos)
+                    text.replace(at, 3, seconds);
+                caption->text = text;
+            } else {
+                caption->text = Caption("ads.reward_earned", "Reward earned: close to collect it");
+            }
         }
     }
 }

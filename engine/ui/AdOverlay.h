@@ -35,6 +35,9 @@ public:
     /// else (then `close` is told it was not watched).
     void Update();
 
+    /// The caption of `key` in the player's language (see UISystem::SetTextLookup).
+    std::function<std::string(const std::string& key, const std::string& english)> translate;
+
     bool Showing() const { return showing_; }
     GameObject* Root() const { return root_.Get(); }
     Button* CloseButton() const { return closeButton_.Get(); }
@@ -42,6 +45,7 @@ public:
 private:
     std::vector<std::string> Posters();
     void Finish(bool watched);
+    std::string Caption(const std::string& key, const std::string& english) const;
 
     Engine& engine_;
     std::string posterFolder_;

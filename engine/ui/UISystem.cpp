@@ -368,6 +368,11 @@ std::function<void(bool, std::function<void(bool)>)> UISystem::AdPresenter()
     return [this](bool rewarded, std::function<void(bool)> close) { ad_->Show(rewarded, std::move(close)); };
 }
 
+void UISystem::SetTextLookup(std::function<std::string(const std::string&, const std::string&)> translate)
+{
+    ad_->translate = std::move(translate);
+}
+
 GameObject* UISystem::AdOverlayRoot() const
 {
     return ad_->Root();

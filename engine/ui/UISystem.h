@@ -170,6 +170,10 @@ public:
     std::function<void(bool rewarded, std::function<void(bool watchedToEnd)> close)> AdPresenter();
     /// The overlay's root object while an advertisement is shown, else null.
     GameObject* AdOverlayRoot() const;
+    /// What the overlay's own captions say: `translate(key, english)` gives the text of a
+    /// caption key ("ads.close") in the player's language; without one, the English text.
+    void
+    SetTextLookup(std::function<std::string(const std::string& key, const std::string& english)> translate);
 
 private:
     struct Scan;

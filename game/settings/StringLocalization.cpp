@@ -1,6 +1,8 @@
 #include "game/settings/StringLocalization.h"
 
+#include "engine/core/Assets.h"
 #include "engine/core/Contexts.h"
+#include "engine/core/Engine.h"
 
 #include <algorithm>
 #include <set>
@@ -149,4 +151,16 @@ bool StringLocalization::HasKey(const std::string& key) const
 {
     return std::any_of(wordList.begin(), wordList.end(),
                        [&](const StringLocalizationList& r) { return r.key == key; });
+}
+
+std::string TranslatedCaption(Engine& engine, const std::string& key, const std::string& english)
+{
+    LoadErrors errors;
+    std::shared_ptr<StringLocalization> table =
+        engine.Assets().Load<StringLocalization>(kGameStringTable, &errors);
+    if (!table || !table->HasKey(key))
+        return english;
+    if (table->_manager)
+        table->_manager->RestoreOnce();
+    return table->GetString(key);
 }

@@ -43,3 +43,9 @@ public:
 
     static void Describe(fs::TypeInfo<StringLocalization>& t);
 };
+
+/// The game's own table, for texts the engine builds in code (the advertisement's captions).
+inline constexpr const char* kGameStringTable = "localization/strings.json";
+/// The text of `key` in the player's language from the game's table; `english` when the table
+/// or the key is missing.
+std::string TranslatedCaption(fs::Engine& engine, const std::string& key, const std::string& english);

@@ -148,6 +148,26 @@ TEST_F(AdOverlayScreen, ARewardedVideoCountsAsWatchedOnlyAfterItsTime)
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
 }
 
+TEST_F(AdOverlayScreen, ItsCaptionsComeFromTheGamesTextLookup)
+{
+    ui->SetTextLookup([](const std::string& key, const std::string& english) {
+        if (key == "ads.close")
+            return std::string("Schließen");
+        if (key == "ads.reward_in")
+            return std::string("Belohnung in {0}");
+        return "[" + english + "]";
+    });
+    ShowInterstitial();
+    EXPECT_EQ(CloseControl()->FindChild("Label")->GetComponent<fs::Text>()->text, "Schließen");
+    EXPECT_EQ(ui->AdOverlayRoot()->FindChild("Caption")->GetComponent<fs::Text>()->text, "[Advertisement]");
+    Click(CentreOf(*CloseControl()));
+    ads->Initialize();
+    Step();
+    ads->ShowRewardedVideo([](bool) {});
+    Step(2, 1.0);
+    EXPECT_EQ(ui->AdOverlayRoot()->FindChild("Caption")->GetComponent<fs::Text>()->text, "Belohnung in 3");
+}
+
 TEST_F(AdOverlayScreen, AnOverlayRemovedBySomeoneElseStillReportsClosed)
 {
     ShowInterstitial();
