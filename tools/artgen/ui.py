@@ -207,7 +207,8 @@ def rivet(c, x, y):
 
 def hud_panel():
     """The status bar across the bottom of the screen: ammunition, health, the face, armour,
-    keys and the weapon icon, each in its own inset well."""
+    keys and the weapon icon, each in its own inset well. The wells' captions are labels of the
+    HUD, in the player's language, not part of the picture."""
     w, h = 640, 48
     c = Canvas(w, h)
     for y in range(h):
@@ -219,14 +220,12 @@ def hud_panel():
     c.hline(0, w - 1, 0, UI_METAL[5])
     c.hline(0, w - 1, 1, UI_METAL[4])
     c.hline(0, w - 1, h - 1, P.OUTLINE)
-    wells = [(6, 110, "AMMO"), (118, 222, "HEALTH"), (296, 344, None), (418, 522, "ARMOR"), (530, 570, "KEYS"), (578, 634, None)]
-    for x0, x1, label in wells:
+    wells = [(6, 110), (118, 222), (296, 344), (418, 522), (530, 570), (578, 634)]
+    for x0, x1 in wells:
         c.rect(x0, 5, x1, h - 6, P.OUTLINE)
         c.rect(x0 + 1, 6, x1 - 1, h - 7, rgb("#0a0c10"))
         c.hline(x0, x1, h - 5, UI_METAL[4])
         c.vline(x1 + 1, 5, h - 5, UI_METAL[4])
-        if label:
-            draw_text(c, (x0 + x1) // 2 - text_width(label) // 2, h - 13, label, UI_METAL[4])
     # the face sits in the middle, framed a little higher
     for x in list(range(230, 290, 8)) + list(range(352, 412, 8)):
         c.vline(x, 8, h - 9, UI_METAL[1])
