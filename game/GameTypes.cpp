@@ -23,7 +23,9 @@
 #include "game/level/DangerZone.h"
 #include "game/level/DoorScript.h"
 #include "game/level/ElevatorScript.h"
+#include "game/level/HudKeys.h"
 #include "game/level/InteractionRelay.h"
+#include "game/level/LevelExit.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjectChecks.h"
 #include "game/level/LevelProgressChecks.h"
@@ -163,6 +165,8 @@ void RegisterGameTypes()
     r.Register<SecretScript>("SecretScript");
     r.Register<BonusScript>("BonusScript");
     r.Register<InteractionRelay>("InteractionRelay");
+    r.Register<HudKeys>("HudKeys");
+    r.Register<LevelExit>("LevelExit");
 }
 
 void AddGameSceneChecks(Engine& engine)

@@ -13,7 +13,8 @@ void BonusScript::Describe(TypeInfo<BonusScript>& t)
         .Field("ammoType", &BonusScript::ammoType)
         .Field("AmmoAmount", &BonusScript::AmmoAmount)
         .Field("bonusType", &BonusScript::bonusType)
-        .Field("keyType", &BonusScript::keyType);
+        .Field("keyType", &BonusScript::keyType)
+        .Field("pickupSound", &BonusScript::pickupSound);
 }
 
 // A pickup already listed by the level maker is added again: each entry counts as one item.

@@ -3,6 +3,7 @@
 // ("HealthBonus", "ArmorBonus", "AmmoBonus", "KeyBonus"); this component only carries what is
 // given and signs the pickup up in the level's item list.
 
+#include "engine/core/Assets.h"
 #include "engine/core/Component.h"
 #include "game/flow/AmmoType.h"
 #include "game/level/BonusType.h"
@@ -19,6 +20,8 @@ public:
     int AmmoAmount = 0;                      ///< rounds added to `ammoType`'s pool by an "AmmoBonus"
     BonusType bonusType = BonusType::Health; ///< for the level maker only; the tag decides
     KeyType keyType = KeyType::None;         ///< key given by a "KeyBonus"
+    /// This pickup's own sound; when empty the player's pickup sound plays.
+    std::shared_ptr<fs::AudioClip> pickupSound;
 
     void Start() override;
 

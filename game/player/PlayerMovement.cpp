@@ -152,7 +152,7 @@ void PlayerMovement::OnTriggerEnter(Collider& other)
         return;
     }
     if (AudioSource* s = source.Get())
-        s->PlayOneShot(pickupSound);
+        s->PlayOneShot(bonus->pickupSound ? bonus->pickupSound : pickupSound);
     if (LevelManager* level = LevelManager::Instance())
         level->CollectItem(bonus);
     taken_.push_back(Ref<GameObject>(&pickup));

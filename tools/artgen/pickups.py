@@ -198,17 +198,37 @@ def ammo_cells():
     return pr
 
 
+# The bows differ in shape as the HUD's key icons do: red round, blue square, yellow a triangle,
+# green a diamond, so a player who cannot tell the colours apart can still tell the keys.
+KEY_BOWS = {"red": [], "blue": [(-4, -4), (4, -4), (4, 4), (-4, 4)],
+            "yellow": [(-4, -4.6), (5, 0), (-4, 4.6)], "green": [(0, -5.4), (5.4, 0), (0, 5.4), (-5.4, 0)]}
+
+
+def bow_path(corners, step=1.4):
+    """Points every `step` along a closed outline through `corners` (none: a circle of radius 5)."""
+    if not corners:
+        return [(math.cos(math.radians(a)) * 5.0, math.sin(math.radians(a)) * 5.0) for a in range(0, 360, 20)]
+    pts = []
+    for i, (x0, y0) in enumerate(corners):
+        x1, y1 = corners[(i + 1) % len(corners)]
+        n = max(1, int(math.hypot(x1 - x0, y1 - y0) / step))
+        for k in range(n):
+            t = k / n
+            pts.append((x0 + (x1 - x0) * t, y0 + (y1 - y0) * t))
+    return pts
+
+
 def key(colour):
-    """A heavy key: a round bow set with a glowing gem of the key's colour, a shaft and bits."""
+    """A heavy key: a bow (its shape as the key's) set with a glowing gem of the key's colour, a
+    shaft and bits."""
     ramp = P.KEY_COLOURS[colour]
     metal = M(ramp[:5], gloss=0.8, shin=12)
     gem = M(ramp[1:], glow=True)
     pr = []
     r = rot_x(-62)
     x = Xf(r, (0, 4, 0))
-    for a in range(0, 360, 20):
-        t = math.radians(a)
-        pr.append(Sphere(x((-9 + math.cos(t) * 5.0, math.sin(t) * 5.0, 0)), 1.6, metal))
+    for px, py in bow_path(KEY_BOWS[colour]):
+        pr.append(Sphere(x((-9 + px, py, 0)), 1.6, metal))
     pr.append(Sphere(x((-9, 0, 0.5)), 2.8, gem))
     pr.append(Cyl(x((-4, 0, 0)), x((10, 0, 0)), 1.5, metal))
     pr.append(Bx(x((7, -3.0, 0)), (1.2, 2.4, 0.9), r, metal))

@@ -245,17 +245,39 @@ def crosshair():
     return v, hb, dot
 
 
+# Each key's bow has its own shape, so the keys tell apart without their colours: red round,
+# blue square, yellow a triangle, green a diamond.
+KEY_BOWS = {"red": "round", "blue": "square", "yellow": "triangle", "green": "diamond"}
+
+
+def key_bow_points(shape, cx, cy, r):
+    """Corners of a key's bow outline around (cx, cy), radius about r (None: a circle)."""
+    if shape == "square":
+        return [(cx - r, cy - r), (cx + r, cy - r), (cx + r, cy + r), (cx - r, cy + r)]
+    if shape == "triangle":
+        return [(cx - r, cy - r - 0.6), (cx + r + 0.8, cy), (cx - r, cy + r + 0.6)]
+    if shape == "diamond":
+        return [(cx, cy - r - 0.8), (cx + r + 0.8, cy), (cx, cy + r + 0.8), (cx - r - 0.8, cy)]
+    return None
+
+
 def key_icon(colour):
     ramp = P.KEY_COLOURS[colour]
+    shape = KEY_BOWS[colour]
     c = Canvas(14, 10)
-    c.ellipse(4, 5, 3.6, 3.6, ramp[3])
+    pts = key_bow_points(shape, 4, 5, 3.6)
+    if pts is None:
+        c.ellipse(4, 5, 3.6, 3.6, ramp[3])
+    else:
+        c.polygon(pts, ramp[3])
     c.ellipse(3.4, 4.2, 1.5, 1.5, ramp[5])
-    c.ellipse(4, 5, 1.4, 1.4, CLEAR)
     c.rect(7, 4, 12, 5, ramp[3])
     c.hline(7, 12, 4, ramp[4])
     c.rect(10, 6, 10, 7, ramp[2])
     c.rect(12, 6, 12, 8, ramp[2])
     c.set(4, 5, CLEAR)
+    c.set(3, 5, CLEAR)
+    c.set(4, 4, CLEAR)
     c.outline(P.OUTLINE)
     return c
 
