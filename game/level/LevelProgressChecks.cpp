@@ -7,6 +7,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/SecretScript.h"
 
+#include <set>
 #include <string_view>
 
 using namespace fs;
@@ -32,6 +33,8 @@ bool IsPickupTag(const GameObject& o)
 // The end screen is found by path among active objects only, so every step must be authored active.
 void CheckEndScreen(const std::vector<GameObject*>& roots, const GameObject& manager, ValidateContext& ctx)
 {
+    // One message per missing or hidden object, however many of the paths lead through it.
+    std::set<std::string> reported;
     auto find = [&](std::string_view path, bool needsText) {
         const GameObject* o = nullptr;
         std::string walked;
@@ -52,6 +55,8 @@ void CheckEndScreen(const std::vector<GameObject*>& roots, const GameObject& man
                 next = o->FindChild(name);
             }
             walked += (walked.empty() ? "" : "/") + std::string(name);
+            if ((!next || !next->ActiveSelf()) && !reported.insert(walked).second)
+                return;
             if (!next) {
                 ctx.ErrorAt(&manager, "EndPanel",
                             "the end screen needs an object at \"" + std::string(path) + "\" (\"" + walked +

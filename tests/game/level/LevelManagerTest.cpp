@@ -2,6 +2,13 @@
 
 #include "ProgressScene.h"
 
+#include "game/level/HudKeys.h"
+#include "game/level/LevelExit.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 using namespace fs;
 using namespace fs::test;
 
@@ -145,6 +152,88 @@ TEST_F(Progress, KeysAreHeldByColour)
     EXPECT_TRUE(level->yellowKeys);
     EXPECT_TRUE(level->HasKey(KeyType::YellowKey));
     EXPECT_FALSE(level->HasKey(KeyType::GreenKey));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Progress, WalkingIntoTheExitEndsTheLevelOnce)
+{
+    GameObject* exitObject = Make("Exit");
+    exitObject->SetPosition({6, 1, 0});
+    Add<BoxCollider>(exitObject)->SetTrigger(true);
+    auto* exit = Add<LevelExit>(exitObject);
+    exit->onExit.calls.push_back({Ref<GameObject>(&level->Object()), "LevelManager", "GenerateEndStats", {}});
+    int calls = 0;
+    exit->onExit.AddListener([&](const MessageArg&) { ++calls; });
+    Create();
+    Step(30, 0.02);
+    EXPECT_FALSE(level->EndLevel);
+    WalkInto(6);
+    EXPECT_TRUE(level->EndLevel);
+    EXPECT_TRUE(endScreen->ActiveSelf());
+    EXPECT_EQ(timeTxt->text, "00:01");
+    WalkInto(0);
+    WalkInto(6);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Progress, TheKeysBoxShowsTheKeysHeld)
+{
+    GameObject* box = Make("Keys");
+    auto* hud = Add<HudKeys>(box);
+    GameObject* icons[4];
+    const char* names[4] = {"Red", "Blue", "Yellow", "Green"};
+    for (int i = 0; i < 4; ++i)
+        icons[i] = Make(names[i], box);
+    hud->redKey = icons[0];
+    hud->blueKey = icons[1];
+    hud->yellowKey = icons[2];
+    hud->greenKey = icons[3];
+    Create();
+    Step(1);
+    for (GameObject* icon : icons)
+        EXPECT_FALSE(icon->ActiveSelf()) << icon->Name();
+    level->GiveKey(KeyType::BlueKey);
+    level->GiveKey(KeyType::GreenKey);
+    Step(1);
+    EXPECT_FALSE(icons[0]->ActiveSelf());
+    EXPECT_TRUE(icons[1]->ActiveSelf());
+    EXPECT_FALSE(icons[2]->ActiveSelf());
+    EXPECT_TRUE(icons[3]->ActiveSelf());
+}
+
+/// Scene lists with test rooms among the levels: "Next level" goes to the next real level, and
+/// from the last one to the menu.
+TEST(LevelManagerNextLevel, SkipsTestRoomsAndEndsAtTheMenu)
+{
+    RegisterGameTypes();
+    Log::SetEcho(false);
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("flatshot-next-level-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "scenes");
+    for (const char* name : {"menu", "one", "range", "two"})
+        std::ofstream(dir / "scenes" / (std::string(name) + ".json")) << R"({"objects": []})";
+    std::ofstream(dir / "scenes.json") << R"({"scenes": [
+        {"name": "Menu", "file": "scenes/menu.json"}, {"name": "One", "file": "scenes/one.json"},
+        {"name": "Range", "file": "scenes/range.json", "level": false}, {"name": "Two", "file": "scenes/two.json"}]})";
+    EngineConfig config;
+    config.contentDir = dir.string();
+    Engine engine(config);
+    ASSERT_TRUE(engine.LoadSceneList("scenes.json", nullptr));
+    auto next = [&] {
+        GameObject* o = engine.GetScene().CreateObject("Level");
+        o->AddComponent<LevelManager>()->NextLevel();
+        engine.Frame(0.02);
+        LevelManager::_instance.Reset();
+        return engine.ActiveSceneName();
+    };
+    ASSERT_TRUE(engine.LoadSceneNow(1));
+    EXPECT_EQ(next(), "Two");
+    EXPECT_EQ(next(), "Menu");
+    Log::SetEcho(true);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
