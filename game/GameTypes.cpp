@@ -37,6 +37,7 @@
 #include "game/player/HeadBobbing.h"
 #include "game/player/PlayerHealth.h"
 #include "game/player/PlayerMovement.h"
+#include "game/player/PlayerSounds.h"
 #include "game/save/TinySaveManager.h"
 #include "game/ui/CoverScreens.h"
 #include "game/settings/SettingsManager.h"
@@ -46,6 +47,7 @@
 #include "game/ui/LabelStringLocalization.h"
 #include "game/ui/MyGameManager.h"
 #include "game/ui/MyMainMenuManager.h"
+#include "game/ui/MenuSounds.h"
 #include "game/ui/SceneErrorLabel.h"
 #include "game/weapons/DynamicCrosshair.h"
 #include "game/weapons/Explosion.h"
@@ -121,6 +123,7 @@ void RegisterGameTypes()
     r.Register<MainMenu>("MainMenu");
     r.Register<PlayerHealth>("PlayerHealth");
     r.Register<PlayerMovement>("PlayerMovement");
+    r.Register<PlayerSounds>("PlayerSounds");
     r.Register<FlashScreen>("FlashScreen");
     r.Register<CameraShake>("CameraShake");
     r.Register<HeadBobbing>("HeadBobbing");
@@ -144,6 +147,7 @@ void RegisterGameTypes()
     r.Register<AudioManager>("AudioManager");
     r.Register<MyGameManager>("MyGameManager");
     r.Register<MyMainMenuManager>("MyMainMenuManager");
+    r.Register<MenuSounds>("MenuSounds");
     r.Register<EnemyStates>("EnemyStates");
     r.Register<Vision>("Vision");
     r.Register<Enemy>("Enemy");
