@@ -42,6 +42,7 @@
 #include "game/settings/SettingsManager.h"
 #include "game/ui/AudioManager.h"
 #include "game/ui/BetterButton.h"
+#include "game/ui/ClosableScreen.h"
 #include "game/ui/CoverScreens.h"
 #include "game/ui/HorizontalSelector.h"
 #include "game/ui/LabelStringLocalization.h"
@@ -142,6 +143,7 @@ void RegisterGameTypes()
     r.Register<CoverScreens>("CoverScreens");
     r.Register<LabelStringLocalization>("LabelStringLocalization");
     r.Register<BetterButton>("BetterButton");
+    r.Register<ClosableScreen>("ClosableScreen");
     r.Register<HorizontalSelector>("HorizontalSelector");
     r.Register<SettingsManager>("SettingsManager");
     r.Register<AudioManager>("AudioManager");

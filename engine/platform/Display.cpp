@@ -34,6 +34,10 @@ void DisplayService::SetResolution(const Resolution& resolution, bool fullScreen
 {
     if (resolution.width <= 0 || resolution.height <= 0)
         return;
+    // Every graphics change re-applies everything: a mode switch only when the mode changes.
+    if (applied_ && resolution == resolution_ && fullScreen == fullScreen_)
+        return;
+    applied_ = true;
     resolution_ = resolution;
     fullScreen_ = fullScreen;
     if (!window_ || fixed_)
@@ -59,6 +63,9 @@ void DisplayService::SetTargetFrameRate(int framesPerSecond)
 
 void DisplayService::SetVSync(bool on)
 {
+    if (vsyncApplied_ && on == vsync_)
+        return;
+    vsyncApplied_ = true;
     vsync_ = on;
     if (window_ && !fixed_)
         window_->SetVSync(on);

@@ -51,6 +51,8 @@ private:
     Screen screen_;
     bool fullScreen_ = false;
     bool vsync_ = false;
+    bool applied_ = false;
+    bool vsyncApplied_ = false;
     Resolution resolution_;
 };
 
