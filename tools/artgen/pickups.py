@@ -199,9 +199,10 @@ def ammo_cells():
 
 
 # The bows differ in shape as the HUD's key icons do: red round, blue square, yellow a triangle,
-# green a diamond, so a player who cannot tell the colours apart can still tell the keys.
+# green a cross, so a player who cannot tell the colours apart can still tell the keys.
 KEY_BOWS = {"red": [], "blue": [(-4, -4), (4, -4), (4, 4), (-4, 4)],
-            "yellow": [(-4, -4.6), (5, 0), (-4, 4.6)], "green": [(0, -5.4), (5.4, 0), (0, 5.4), (-5.4, 0)]}
+            "yellow": [(-4, -4.6), (5, 0), (-4, 4.6)], "green": [(-2, -5.4), (2, -5.4), (2, -2), (5.4, -2), (5.4, 2), (2, 2), (2, 5.4), (-2, 5.4),
+                      (-2, 2), (-5.4, 2), (-5.4, -2), (-2, -2)]}
 
 
 def bow_path(corners, step=1.4):

@@ -246,8 +246,8 @@ def crosshair():
 
 
 # Each key's bow has its own shape, so the keys tell apart without their colours: red round,
-# blue square, yellow a triangle, green a diamond.
-KEY_BOWS = {"red": "round", "blue": "square", "yellow": "triangle", "green": "diamond"}
+# blue square, yellow a triangle, green a cross.
+KEY_BOWS = {"red": "round", "blue": "square", "yellow": "triangle", "green": "cross"}
 
 
 def key_bow_points(shape, cx, cy, r):
@@ -256,8 +256,11 @@ def key_bow_points(shape, cx, cy, r):
         return [(cx - r, cy - r), (cx + r, cy - r), (cx + r, cy + r), (cx - r, cy + r)]
     if shape == "triangle":
         return [(cx - r, cy - r - 0.6), (cx + r + 0.8, cy), (cx - r, cy + r + 0.6)]
-    if shape == "diamond":
-        return [(cx, cy - r - 0.8), (cx + r + 0.8, cy), (cx, cy + r + 0.8), (cx - r - 0.8, cy)]
+    if shape == "cross":
+        a, b = 1.2, r + 1.0
+        return [(cx - a, cy - b), (cx + a, cy - b), (cx + a, cy - a), (cx + b, cy - a), (cx + b, cy + a),
+                (cx + a, cy + a), (cx + a, cy + b), (cx - a, cy + b), (cx - a, cy + a), (cx - b, cy + a),
+                (cx - b, cy - a), (cx - a, cy - a)]
     return None
 
 
