@@ -19,7 +19,9 @@ LANGUAGES = ["English", "German", "French", "Spanish", "Italian", "Portuguese", 
 
 
 def run(*args, data_dir, env_extra=None):
-    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+    # The system's language comes from these: English unless a test says otherwise.
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", LANG="en_US.UTF-8",
+               LANGUAGE="", LC_ALL="", LC_MESSAGES="")
     env.update(env_extra or {})
     return subprocess.run([GAME, *args, "--data-dir", data_dir], capture_output=True, text=True,
                           timeout=600, env=env)
@@ -60,7 +62,7 @@ class SettingsEndToEnd(unittest.TestCase):
         with open(script, "w") as f:
             json.dump({"frames": frames}, f)
         r = run("--headless", "--scene", "0", "--input", script, "--dump-state", self.path("first.json"),
-                data_dir=self.data, env_extra={"LANG": "en_GB.UTF-8", "LANGUAGE": ""})
+                data_dir=self.data)
         self.assertEqual(r.returncode, 0, r.stderr)
 
     def profile(self):
@@ -95,7 +97,7 @@ class SettingsEndToEnd(unittest.TestCase):
         # caption's and there are glyphs at all (bright pixels inside the button).
         english = self.path("menu_en.png")
         r = run("--headless", "--scene", "0", "--frames", "10", "--screenshot", english,
-                data_dir=self.path("fresh"), env_extra={"LANG": "en_US.UTF-8", "LANGUAGE": ""})
+                data_dir=self.path("fresh"))
         self.assertEqual(r.returncode, 0, r.stderr)
 
         def caption(png):
@@ -120,7 +122,7 @@ class SettingsEndToEnd(unittest.TestCase):
             with self.subTest(lang=lang):
                 data = self.path("first-" + lang)
                 r = run("--headless", "--scene", "0", "--frames", "3", "--dump-state", self.path("d.json"),
-                        data_dir=data, env_extra={"LANG": lang, "LANGUAGE": "", "LC_ALL": ""})
+                        data_dir=data, env_extra={"LANG": lang})
                 self.assertEqual(r.returncode, 0, r.stderr)
                 with open(self.path("d.json"), encoding="utf-8") as f:
                     _, label = component(json.load(f), "Canvas/Play/Label", "Text")
