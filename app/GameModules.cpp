@@ -17,6 +17,7 @@
 #include "engine/ui/UISystem.h"
 #include "game/GameTypes.h"
 #include "game/settings/StringLocalization.h"
+#include "game/ui/AudioManager.h"
 
 namespace fs::app {
 
@@ -55,7 +56,11 @@ void AddServices(Engine& engine, const ModuleOptions& options, std::unique_ptr<r
     engine.AddSubsystem(std::make_unique<PhysicsService>(engine));
     engine.AddSubsystem(std::make_unique<NavService>(engine));
     // Headless runs keep time for sounds but never open a device.
-    engine.AddSubsystem(std::make_unique<AudioService>(engine, !options.headless));
+    AudioService* audio = engine.AddSubsystem(std::make_unique<AudioService>(engine, !options.headless));
+    // The stored effects volume holds from the first sound on, in every scene (the music player
+    // applies it again when it starts).
+    if (prefs)
+        audio->SetEffectsVolume(prefs->GetFloat(volume_prefs::kEffectsKey, volume_prefs::kEffectsDefault));
     // The UI before the renderer, so the draw list is ready when the frame is drawn. Headless
     // runs leave advertisements to close by themselves, as the ads service does without a
     // presenter, so a headless run plays the same with or without a screenshot.
