@@ -4,8 +4,9 @@
 Recorded input runs the player east through the first room and the corridor, over a health, an
 armour, an ammunition and a key pickup, into the secret nook north of the corridor and back, and on
 to the exit at the far end of the second room. The state dump then shows the end screen up with
-the level's statistics, and the player unable to move however the keys are held. Pressing Enter
-on the end screen uses its first control, "Next level": after the last level that is the menu.
+the level's statistics, and the player unable to move however the keys are held. The end screen's
+controls ("Next level", "Restart", "Main menu") work from the keyboard: Right moves the focus and
+Enter uses it.
 """
 import os
 import sys
@@ -77,15 +78,27 @@ class LevelToExit(unittest.TestCase):
         for kind in ("PlayerMovement", "PlayerHealth"):
             self.assertFalse(component_record(end, "Player", kind)["enabled"], kind)
 
-    def test_enter_on_the_end_screen_goes_on_to_the_next_level_or_the_menu(self):
-        path = os.path.join(self.tmp.name, "to_menu.json")
+    def test_the_end_screen_controls_go_on_restart_or_return_to_the_menu(self):
         with open(INPUT, encoding="utf-8") as f:
-            frames = f.read().rstrip().rstrip("]}").rstrip().rstrip(",")
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(frames + ',\n  {"at": 280, "press": ["Enter"]},\n  {"from": 281, "to": 290, "hold": []}\n]}\n')
-        after = self.play(291, path)
-        self.assertEqual(after["scene"]["name"], "MainMenu", "Level1 is the last level of the scene list")
-
+            route = f.read().rstrip().rstrip("]}").rstrip().rstrip(",")
+        # The first control has the focus; Right moves it along the row; Enter uses it.
+        cases = [("Next level, after the last level", [], "MainMenu"),
+                 ("Restart", ["Right"], "Level1"),
+                 ("Main menu", ["Right", "Right"], "MainMenu")]
+        for what, moves, scene in cases:
+            with self.subTest(what):
+                path = os.path.join(self.tmp.name, f"end-{len(moves)}.json")
+                steps = "".join(f',\n  {{"at": {280 + 4 * i}, "press": ["{key}"]}}' for i, key in enumerate(moves))
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(route + steps + ',\n  {"at": 300, "press": ["Enter"]},\n'
+                            '  {"from": 301, "to": 310, "hold": []}\n]}\n')
+                after = self.play(311, path)
+                self.assertEqual(after["scene"]["name"], scene)
+                if scene == "Level1":
+                    _, level = component(after, "GameManager", "LevelManager")
+                    self.assertFalse(level["EndLevel"], "a fresh start of the level")
+                    self.assertFalse(find(after, END)["activeSelf"])
+                    self.assertIsNotNone(find(after, "Pickups/Health 1"))
 
 if __name__ == "__main__":
     unittest.main()

@@ -111,6 +111,13 @@ TEST_F(ProgressChecks, EachProblemIsOneMessageNamingTheObject)
         {"an end screen authored hidden", Manager("", false), "GameManager", "EndPanel", "authored active"},
         {"an end screen without its secrets line", Manager("", true, false), "GameManager", "EndPanel",
          "Secrets_txt"},
+        {"an exit nobody can walk into",
+         R"({"name": "Exit", "components": [{"type": "BoxCollider"}, {"type": "LevelExit", "onExit": [
+             {"target": "Exit", "method": "SetActive", "arg": false}]}]})",
+         "Exit", "LevelExit", "trigger collider"},
+        {"an exit that leads nowhere",
+         R"({"name": "Exit", "components": [{"type": "BoxCollider", "isTrigger": true}, {"type": "LevelExit"}]})",
+         "Exit", "LevelExit.onExit", "GenerateEndStats"},
         {"two level managers", Manager() + R"(, {"name": "Spare", "components": [{"type": "LevelManager"}]})",
          "Spare", "LevelManager", "one LevelManager"},
     };
