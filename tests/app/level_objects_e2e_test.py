@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""End-to-end run of scene 1's level objects from recorded input (fixtures/level1_objects_route.json).
+
+The player turns south in the first room, walks over the red key, opens the red door in the west
+passage with it, throws the switch on the passage wall that opens the door beyond, crosses the
+cave to the lift, rides it up to the ledge and walks into the acid there. Dumps taken along the way
+show each step.
+"""
+import os
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from cli_test import FIXTURES, component, find, load_json, run  # noqa: E402
+
+ROUTE = os.path.join(FIXTURES, "level1_objects_route.json")
+
+
+class LevelObjectsRoute(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def at(self, frames):
+        out = os.path.join(self.tmp.name, f"dump-{frames}.json")
+        r = run("--headless", "--scene", "1", "--input", ROUTE, "--frames", str(frames), "--dump-state", out,
+                data_dir=os.path.join(self.tmp.name, f"data-{frames}"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return load_json(out)
+
+    def test_key_door_switch_door_lift_and_acid(self):
+        # Frame 56: the key is taken, the red door not yet asked.
+        dump = self.at(56)
+        _, level = component(dump, "GameManager", "LevelManager")
+        self.assertTrue(level["redKeys"], "the red key is held")
+        self.assertIsNone(find(dump, "Level Objects/Red Key"), "the key was picked up")
+        _, red = component(dump, "Level Objects/Red Door", "DoorScript")
+        self.assertFalse(red["isOpen"])
+
+        # Frame 120: the interaction opened the red door; its panel has risen.
+        dump = self.at(120)
+        _, red = component(dump, "Level Objects/Red Door", "DoorScript")
+        self.assertTrue(red["isOpen"])
+        panel = find(dump, "Level Objects/Red Door/Door")
+        self.assertGreater(panel["position"][1], 1.5 + 2.0, "the panel slid up")
+
+        # Frame 268: through the red door; the switch is on and has opened the passage door.
+        dump = self.at(268)
+        player, _ = component(dump, "Player", "PlayerMovement")
+        self.assertLess(player["position"][2], -15, "past the red door")
+        _, lever = component(dump, "Level Objects/Passage Switch", "SwitchScript")
+        self.assertTrue(lever["isOpen"])
+        self.assertTrue(find(dump, "Level Objects/Passage Switch/On")["active"], "shows its 'on' picture")
+        self.assertFalse(find(dump, "Level Objects/Passage Switch/Off")["active"])
+        _, passage = component(dump, "Level Objects/Passage Door", "DoorScript")
+        self.assertTrue(passage["isOpen"])
+
+        # Frame 648: on the platform at the top of the lift, level with the ledge.
+        dump = self.at(648)
+        player, _ = component(dump, "Player", "PlayerMovement")
+        platform = find(dump, "Level Objects/Ledge Lift/Platform")
+        self.assertAlmostEqual(player["position"][0], 11, delta=0.3)
+        self.assertAlmostEqual(player["position"][2], -27, delta=0.5)
+        self.assertAlmostEqual(player["position"][1], platform["position"][1] + 0.1, delta=0.1, msg="rode up on it")
+        self.assertGreater(player["position"][1], 2.3)
+        _, health = component(dump, "Player", "PlayerHealth")
+        self.assertEqual(health["health"], 100)
+
+        # Frame 760: walked off onto the ledge and into the acid, which hurt.
+        dump = self.at(760)
+        player, _ = component(dump, "Player", "PlayerMovement")
+        self.assertLess(player["position"][0], 6, "on the ledge, in the acid")
+        self.assertGreater(player["position"][1], 2.4, "up on the ledge")
+        _, health = component(dump, "Player", "PlayerHealth")
+        self.assertLess(health["health"], 100)
+
+
+if __name__ == "__main__":
+    unittest.main()
