@@ -8,6 +8,7 @@
 #include "engine/ui/UI.h"
 #include "game/level/LevelProgressChecks.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -141,6 +142,73 @@ TEST_F(ProgressChecks, ATriggerWithAnotherTagIsNoPickup)
         Check(
             R"({"name": "Zone", "tag": "Untagged", "components": [{"type": "BoxCollider", "isTrigger": true}]})")
             .empty());
+}
+
+} // namespace
+
+namespace {
+
+/// Counts the trigger volumes that report something entering.
+class Entered : public Component
+{
+public:
+    int count = 0;
+    void OnTriggerEnter(Collider&) override { ++count; }
+};
+
+// Enemy missiles are trigger volumes that burst on whatever they enter: they must fly through the
+// invisible volumes of pickups, secrets and exits rather than burst on them in mid-air.
+TEST(ProgressLayers, MissilesPassThroughPickupAndTriggerVolumesThePlayerDoesNot)
+{
+    RegisterGameTypes();
+    RegisterPhysicsTypes();
+    Log::SetEcho(false);
+    EngineConfig config;
+    config.contentDir = kContent;
+    Engine engine(config);
+    ASSERT_TRUE(engine.LoadSceneList("scenes.json", nullptr));
+    engine.AddSubsystem(std::make_unique<PhysicsService>(engine));
+    auto layer = [&](const std::string& name) {
+        const auto& names = engine.LayerNames();
+        return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    struct Case
+    {
+        const char* volume;
+        const char* mover;
+        int expected;
+    };
+    const Case cases[] = {{"Pickup", "Projectile", 0},
+                          {"Trigger", "Projectile", 0},
+                          {"Pickup", "Player", 1},
+                          {"Trigger", "Player", 1}};
+    float x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mover) + " into " + c.volume);
+        GameObject* volume = engine.GetScene().CreateObject("Volume");
+        volume->SetActive(false);
+        volume->SetLayer(layer(c.volume));
+        volume->SetPosition({x, 0, 0});
+        volume->AddComponent<BoxCollider>()->SetTrigger(true);
+        auto* entered = volume->AddComponent<Entered>();
+        volume->SetActive(true);
+        GameObject* mover = engine.GetScene().CreateObject("Mover");
+        mover->SetActive(false);
+        mover->SetLayer(layer(c.mover));
+        mover->SetPosition({x, 5, 0});
+        auto* sphere = mover->AddComponent<SphereCollider>();
+        sphere->SetTrigger(c.mover == std::string("Projectile"));
+        auto* body = mover->AddComponent<RigidBody>();
+        body->useGravity = false;
+        mover->SetActive(true);
+        engine.Frame(0.02);
+        mover->SetPosition({x, 0, 0});
+        for (int i = 0; i < 5; ++i)
+            engine.Frame(0.02);
+        EXPECT_EQ(entered->count, c.expected);
+        x += 10;
+    }
+    Log::SetEcho(true);
 }
 
 } // namespace
