@@ -12,6 +12,8 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace fs {
@@ -28,6 +30,19 @@ int ToMixVolume(float gain)
 {
     return static_cast<int>(std::clamp(std::lround(gain * MIX_MAX_VOLUME), 0L, 128L));
 }
+// Rounded down, so that the volumes of a mix kept within its headroom never add up past it.
+int ToMixVolumeDown(float gain)
+{
+    if (!(gain > 0))
+        return 0;
+    return static_cast<int>(std::clamp(std::floor(gain * MIX_MAX_VOLUME), 0.0f, 128.0f));
+}
+
+// The share of full scale the sounds playing at once may add up to, and how fast the mix comes
+// back up (per second of real time) once loud sounds have ended.
+constexpr float kHeadroom = 0.9f;
+constexpr float kRecoverPerSecond = 1.5f;
+
 int ToPanByte(float gain)
 {
     return static_cast<int>(std::clamp(std::lround(gain * 255.0f), 0L, 255L));
@@ -53,6 +68,7 @@ struct AudioSystem::Impl
         std::vector<std::uint8_t> samples; // owned here; the chunk only points at them
         Mix_Chunk* chunk = nullptr;
         double seconds = 0;
+        float peak = 1; // 0..1: the loudest sample as a share of full scale
     };
     struct Music
     {
@@ -101,6 +117,11 @@ struct AudioSystem::Impl
     Vec3 listenerPosition{0, 0, 0};
     Quat listenerRotation = Identity();
     float effectsVolume = 1;
+    // The limiter: every voice's volume is scaled by this, so that the loudest the sounds playing
+    // could add up to (each at its gain times its clip's peak, and the music) stays within the
+    // headroom. It drops at once when a sound starts and recovers over a fraction of a second.
+    float busGain = 1;
+    double busUpdated = 0;
 
     AudioMusicId currentMusic;
     bool musicLoop = true, musicPaused = false;
@@ -250,7 +271,7 @@ struct AudioSystem::Impl
         v.gain = GainOf(*source, v.scale, stereo);
         if (!mixerOpen)
             return;
-        const int volume = ToMixVolume(v.gain);
+        const int volume = ToMixVolumeDown(v.gain * busGain);
         if (volume != v.appliedVolume) {
             Mix_Volume(v.channel, volume);
             v.appliedVolume = volume;
@@ -268,6 +289,40 @@ struct AudioSystem::Impl
         for (Voice& v : voices)
             if (v.source == id)
                 Apply(v);
+    }
+
+    float PeakOf(AudioClipId id) const
+    {
+        const Clip* clip = FindClip(id);
+        return clip ? clip->peak : 1.0f;
+    }
+
+    /// The bus gain that keeps everything playing, plus `extra` (a gain times a peak), within
+    /// the headroom.
+    float BusTarget(float extra) const
+    {
+        float load = extra + (MusicSounding() ? musicVolume : 0.0f); // music: taken at full scale
+        for (const Voice& v : voices)
+            load += v.gain * PeakOf(v.clip);
+        return load > kHeadroom ? kHeadroom / load : 1.0f;
+    }
+
+    void SetBusGain(float gain)
+    {
+        if (gain == busGain)
+            return;
+        busGain = gain;
+        for (Voice& v : voices)
+            Apply(v);
+    }
+
+    void UpdateBus()
+    {
+        const double now = Now();
+        const float elapsed = static_cast<float>(std::clamp(now - busUpdated, 0.0, 1.0));
+        busUpdated = now;
+        const float target = BusTarget(0);
+        SetBusGain(target <= busGain ? target : std::min(target, busGain + kRecoverPerSecond * elapsed));
     }
 
     void StopVoiceAt(std::size_t index)
@@ -314,11 +369,13 @@ struct AudioSystem::Impl
         v.scale = scale;
         v.channel = channel;
         v.started = Now();
+        // The others make room before it starts.
+        SetBusGain(std::min(busGain, BusTarget(gain * clip->peak)));
         if (mixerOpen) {
             // The volume is set before the sound starts so that it never begins too loud; panning
             // is an effect SDL_mixer drops when a channel ends, so it is set after.
-            Mix_Volume(channel, ToMixVolume(gain));
-            v.appliedVolume = ToMixVolume(gain);
+            Mix_Volume(channel, ToMixVolumeDown(gain * busGain));
+            v.appliedVolume = ToMixVolumeDown(gain * busGain);
             if (Mix_PlayChannel(channel, clip->chunk, loop ? -1 : 0) < 0) {
                 Log::Warning("audio: cannot play '" + clip->name + "': " + Mix_GetError());
                 return;
@@ -422,6 +479,15 @@ std::optional<AudioClipId> AudioSystem::LoadClipFromMemory(std::vector<std::uint
         if (clip.samples.empty())
             clip.samples.resize(static_cast<std::size_t>(SDL_AUDIO_BITSIZE(s.deviceFormat) / 8) *
                                 s.deviceChannels);
+        if (s.deviceFormat == AUDIO_S16SYS) {
+            int loudest = 0;
+            for (std::size_t i = 0; i + 1 < clip.samples.size(); i += 2) {
+                std::int16_t sample;
+                std::memcpy(&sample, clip.samples.data() + i, sizeof sample);
+                loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+            }
+            clip.peak = std::min(1.0f, static_cast<float>(loudest) / 32767.0f);
+        }
         clip.chunk = Mix_QuickLoad_RAW(clip.samples.data(), static_cast<Uint32>(clip.samples.size()));
         if (!clip.chunk) {
             if (error)
@@ -774,6 +840,7 @@ AudioMusicId AudioSystem::CurrentMusic() const
 void AudioSystem::Update()
 {
     impl->RetireFinished();
+    impl->UpdateBus();
 }
 
 } // namespace fs

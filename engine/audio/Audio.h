@@ -199,7 +199,11 @@ public:
     /// The music started last and not stopped since (playing or paused); none otherwise.
     AudioMusicId CurrentMusic() const;
 
-    /// Once a frame: frees the voices of finished sounds.
+    /// Once a frame: frees the voices of finished sounds and lets the limiter recover.
+    /// The limiter keeps the mix within 90% of full scale however many sounds play at once: every
+    /// sound's volume is scaled down together as soon as the sounds playing (each at its volume
+    /// times its clip's loudest sample, and the music) could add up to more, and comes back up over
+    /// about two thirds of a second once they have ended.
     void Update();
 
 private:
