@@ -208,12 +208,10 @@ void FocusNavigator::Update(const UILayout& layout, const Input& input, float re
             if (const Candidate* c = TopLeft(all))
                 focused_ = Ref<Selectable>(c->selectable);
         } else if (sign != 0) {
-            float step = slider->wholeNumbers ? 1.0f : (slider->maxValue - slider->minValue) * 0.1f;
             Ref<Slider> ref(slider);
-            float target = slider->value + step * static_cast<float>(sign);
-            actions.push_back([ref, target] {
+            actions.push_back([ref, sign] {
                 if (Slider* s = ref.Get())
-                    s->SetValue(target);
+                    s->Step(sign);
             });
         } else if (const Candidate* next = Nearest(all, *current, Direction(fire))) {
             focused_ = Ref<Selectable>(next->selectable);

@@ -213,6 +213,12 @@ void Slider::SetValue(float newValue)
     onValueChanged.Invoke(value);
 }
 
+void Slider::Step(int steps)
+{
+    const float step = wholeNumbers ? 1.0f : (maxValue - minValue) * 0.1f;
+    SetValue(value + step * static_cast<float>(steps));
+}
+
 void Slider::SetValueWithoutNotify(float newValue)
 {
     if (std::isfinite(newValue))
@@ -231,6 +237,7 @@ void Slider::Describe(TypeInfo<Slider>& t)
         .Field("handleRect", &Slider::handleRect)
         .Field("onValueChanged", &Slider::onValueChanged)
         .Operation("SetValue", &Slider::SetValue)
+        .Operation("Step", &Slider::Step)
         .Validate([](const Slider& s, ValidateContext& ctx) {
             CheckEnum(ctx, "Slider.direction", s.direction);
             if (!std::isfinite(s.minValue) || !std::isfinite(s.maxValue) || !std::isfinite(s.value))

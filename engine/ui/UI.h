@@ -182,6 +182,9 @@ public:
     /// Clamps (and rounds, for whole numbers) and, when it changed, invokes onValueChanged.
     void SetValue(float newValue);
     void SetValueWithoutNotify(float newValue);
+    /// Moves the value by `steps` steps (a tenth of the range, or 1 for whole numbers), as the
+    /// arrow keys do on a focused slider and the - / + buttons beside one.
+    void Step(int steps);
 
     static void Describe(TypeInfo<Slider>& t);
 };

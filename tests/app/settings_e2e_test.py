@@ -57,7 +57,11 @@ class SettingsEndToEnd(unittest.TestCase):
             frames.append(press(t, "Enter"))
             t += 6
         frames += [press(t, "Down"), press(t + 6, "Enter")]  # frame rate: 60 -> 30
-        frames.append({"from": t + 7, "to": t + 20, "hold": []})
+        t += 12
+        # The music volume's "-" button, twice: 0.5 -> 0.3.
+        frames += [press(t, "Down"), press(t + 6, "Enter"), press(t + 12, "Enter")]
+        t += 12
+        frames.append({"from": t + 1, "to": t + 20, "hold": []})
         script = self.path("choose.json")
         with open(script, "w") as f:
             json.dump({"frames": frames}, f)
@@ -77,6 +81,9 @@ class SettingsEndToEnd(unittest.TestCase):
         self.assertEqual(stored["settings_quality"], "2")
         self.assertEqual(stored["settings_limitFPS"], "0")
         self.assertEqual(stored["settings_fullscreen"], "1")
+        with open(os.path.join(self.data, "preferences.txt"), encoding="utf-8") as f:
+            prefs = dict((p[1], float(p[2])) for p in (line.split() for line in f) if len(p) == 3)
+        self.assertAlmostEqual(prefs["MainVolume"], 0.3, places=4)
 
         # The next run: the menu speaks Japanese, and the graphics settings are applied at start.
         shot = self.path("menu_ja.png")
@@ -89,6 +96,8 @@ class SettingsEndToEnd(unittest.TestCase):
         self.assertEqual(label["text"], "プレイ")
         _, manager = component(dump, "Canvas/Settings", "SettingsManager")
         self.assertEqual((manager["qualityOption"], manager["limitFpsOption"]), (2, 0))
+        _, volume = component(dump, "Canvas/Settings", "MyMainMenuManager")
+        self.assertAlmostEqual(volume["mainVolume"], 0.3, places=4)
         with open(os.path.join(self.data, "flatshot.log"), encoding="utf-8") as f:
             log = f.read()
         self.assertIn("quality 2 (Medium), frame-rate limit 30", log)
