@@ -347,6 +347,22 @@ def torch_frames():
     return out
 
 
+def exit_sign():
+    """The level exit's sign: EXIT in green letters on a dark plate in a metal frame, and its glow."""
+    from font import draw_text, text_width
+    w, h = text_width("EXIT", scale=2) + 12, 24
+    cv, em = Canvas(w, h), Canvas(w, h, (0, 0, 0, 255))
+    frame = P.hexes("#1c2026", "#3a424c", "#5a6470")
+    cv.rect(0, 0, w - 1, h - 1, frame[0])
+    cv.rect(1, 1, w - 2, h - 2, frame[2])
+    cv.rect(2, 2, w - 3, h - 3, frame[1])
+    cv.rect(3, 3, w - 4, h - 4, (8, 16, 10, 255))
+    x = (w - text_width("EXIT", scale=2)) // 2 + 1
+    draw_text(cv, x, 5, "EXIT", (90, 255, 120, 255), scale=2)
+    draw_text(em, x, 5, "EXIT", (255, 255, 255, 255), scale=2)
+    return cv, em
+
+
 def generate(outdir):
     pivots = {}
 
@@ -385,4 +401,6 @@ def generate(outdir):
     for i, yaw in enumerate((0.0, 90.0, 180.0, 270.0)):
         cv, _ = fixed(st, w, h, yaw=yaw, pitch=PITCH * 0.5)
         save("statue_%d" % i, cv)
+    cv, em = exit_sign()
+    save("exit_sign", cv, em, pivot=[0.5, 0.5])
     meta.write(outdir, pivots)
