@@ -7,6 +7,7 @@
 /// are kept and reported but the window is left as it is; the frame limiter only paces windowed
 /// runs (Runner calls WaitForNextFrame after presenting).
 
+#include "engine/core/FieldCodecs.h"
 #include "engine/core/Subsystem.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/Window.h"
@@ -14,6 +15,23 @@
 #include <vector>
 
 namespace fs {
+
+/// A display mode in level data and the state dump: [width, height, refresh rate].
+template <> struct FieldCodec<Resolution> : PlainCopy<Resolution>
+{
+    static bool Read(const Json& j, Resolution& out, ReadContext& ctx)
+    {
+        if (!j.is_array() || j.size() != 3 || !j[0].is_number_integer() || !j[1].is_number_integer() ||
+            !j[2].is_number_integer())
+            return ctx.Error("expected [width, height, refresh rate], whole numbers");
+        out = {j[0].get<int>(), j[1].get<int>(), j[2].get<int>()};
+        return true;
+    }
+    static Json Write(const Resolution& r, WriteContext&)
+    {
+        return Json::array({r.width, r.height, r.refreshRate});
+    }
+};
 
 class DisplayService : public Subsystem
 {
