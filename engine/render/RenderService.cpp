@@ -81,6 +81,8 @@ SceneLook ReadLook(const Json& settings)
         return look;
     if (settings.contains("ambient"))
         ReadColour(settings, "ambient", look.ambient);
+    if (settings.contains("sky"))
+        ReadColour(settings, "sky", look.sky);
     if (settings.contains("background"))
         ReadColour(settings, "background", look.background);
     look.fog.colour = look.background;
@@ -314,6 +316,7 @@ struct RenderService::Impl
         if (!renderer)
             return;
         renderer->SetAmbient(look.ambient);
+        renderer->SetSkyLight(look.sky);
         renderer->SetFog(look.fog);
         renderer->SetClearColour(look.background);
     }

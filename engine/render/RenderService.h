@@ -21,8 +21,9 @@
 /// their object, like MeshRenderers. A brush face without a picture shows the brush's colour.
 ///
 /// The scene file's "settings" give the look of a level, each part optional:
-///     {"ambient": [r, g, b], "fog": {"color": [r, g, b], "start": m, "end": m},
+///     {"ambient": [r, g, b], "sky": [r, g, b], "fog": {"color": [r, g, b], "start": m, "end": m},
 ///      "background": [r, g, b]}
+/// ("sky" is light from above, by how much each face looks up; none by default).
 /// Without them: a dim ambient light, no fog, a near-black background. A malformed part is
 /// reported ("render: ...") and left at its default.
 ///
@@ -51,6 +52,7 @@ class SpriteRenderer;
 struct SceneLook
 {
     Vec3 ambient{0.2f, 0.2f, 0.22f};
+    Vec3 sky{0};
     render::Fog fog{false, Vec3(0.02f, 0.02f, 0.03f), 10, 50};
     Vec3 background{0.02f, 0.02f, 0.03f};
 };

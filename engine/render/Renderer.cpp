@@ -47,12 +47,13 @@ struct FrameBlock
     float viewProjection[16];
     float cameraPosition[4];
     float ambient[4];
+    float sky[4];
     float fogColour[4];
     float fogParams[4];
     float lightPositionRange[kMaxLights][4];
     float lightColour[kMaxLights][4];
 };
-static_assert(sizeof(FrameBlock) == 640, "must match the std140 Frame block");
+static_assert(sizeof(FrameBlock) == 656, "must match the std140 Frame block");
 
 struct TextureRecord
 {
@@ -135,6 +136,7 @@ struct Renderer::Impl
     Camera camera;
     Fog fog;
     Vec3 ambient{0};
+    Vec3 sky{0};
     Vec3 clearColour{0};
     RenderSettings settings;
     int qualityIndex = -1;
@@ -353,6 +355,7 @@ long long Renderer::Impl::UploadFrameBlock(float aspect)
     for (int i = 0; i < 3; ++i) {
         block.cameraPosition[i] = camera.position[i];
         block.ambient[i] = ambient[i];
+        block.sky[i] = sky[i];
         block.fogColour[i] = fog.colour[i];
     }
     bool fogOn = fog.enabled && settings.fog;
@@ -870,6 +873,10 @@ void Renderer::DestroyLight(LightId id)
 void Renderer::SetAmbient(Vec3 colour)
 {
     impl->ambient = colour;
+}
+void Renderer::SetSkyLight(Vec3 colour)
+{
+    impl->sky = colour;
 }
 void Renderer::SetCamera(const Camera& camera)
 {

@@ -354,6 +354,8 @@ public:
     void DestroyLight(LightId id);
     /// Light everywhere, added to the point lights (0 = darkness where no light reaches).
     void SetAmbient(Vec3 colour);
+    /// Light from above (rgb, 0..4): floors take all of it, walls about half, ceilings a little.
+    void SetSkyLight(Vec3 colour);
 
     void SetCamera(const Camera& camera);
     const Camera& GetCamera() const;

@@ -14,16 +14,19 @@ layout(std140) uniform Frame {
     mat4 viewProjection;
     vec4 cameraPosition;   // xyz
     vec4 ambient;          // rgb
+    vec4 sky;              // rgb: light from above, on each face by how much it looks up
     vec4 fogColour;        // rgb, w = 1 when fog is on
     vec4 fogParams;        // x = start, y = 1 / (end - start), z = light count
     vec4 lightPositionRange[16]; // xyz position, w = 1 / range^2
     vec4 lightColour[16];        // rgb = colour * intensity
 };
 
-// Sum of the ambient and the point lights at p. Each light falls smoothly to nothing at its
-// range: (1 - d^2/r^2)^2. useNormal = 0 ignores the facing (sprites).
+// Sum of the ambient, the sky light and the point lights at p. Each light falls smoothly to
+// nothing at its range: (1 - d^2/r^2)^2. useNormal = 0 ignores the facing (sprites). The sky
+// light keeps faces turned away from every lamp from going black: floors take all of it, walls
+// about half, ceilings a little, sprites three quarters.
 vec3 Lighting(vec3 p, vec3 n, float useNormal) {
-    vec3 sum = ambient.rgb;
+    vec3 sum = ambient.rgb + sky.rgb * mix(0.75, 0.55 + 0.45 * n.y, useNormal);
     int count = int(fogParams.z);
     for (int i = 0; i < 16; ++i) {
         if (i >= count) break;

@@ -58,6 +58,19 @@ TEST_F(RendererPixels, WallOutsideEveryLightsRangeStaysDarkWithoutAmbient)
     EXPECT_NEAR(Brightness(image, kWidth / 2, kHeight / 2), 100, 3);
 }
 
+TEST_F(RendererPixels, SkyLightKeepsAWallAwayFromEveryLampFromGoingBlack)
+{
+    // The wall faces the camera (its normal is horizontal): half of the sky's light, about.
+    AddWall(Solid(200, 200, 200));
+    renderer->CreateLight({{0, 0, -20}, {1, 1, 1}, 5, 10});
+    renderer->SetSkyLight(Vec3(0.5f));
+    Image image = Frame();
+    EXPECT_NEAR(Brightness(image, kWidth / 2, kHeight / 2), 200 * 0.5f * 0.55f, 4);
+    renderer->SetSkyLight(Vec3(0));
+    image = Frame();
+    EXPECT_LT(Brightness(image, kWidth / 2, kHeight / 2), 3) << "no sky, no light";
+}
+
 TEST_F(RendererPixels, SpriteAppearsWhereItsObjectProjects)
 {
     // Camera at the origin looking along +z: +x must land right of centre, +y above it.
