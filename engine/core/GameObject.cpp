@@ -100,6 +100,8 @@ void GameObject::SetParent(GameObject* parent, bool keepWorld)
         parent_->children_.push_back(this);
     else if (scene_)
         scene_->AddRoot(this);
+    if (scene_)
+        scene_->OnChildrenChanged();
 
     if (keepWorld) {
         if (parent_) {

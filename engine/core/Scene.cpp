@@ -47,6 +47,7 @@ GameObject* Scene::NewObject(std::string name, GameObject* parent)
     }
     byTag_[raw->tag_].push_back(raw);
     ++tagsVersion_;
+    ++structureVersion_;
     return raw;
 }
 
@@ -186,6 +187,7 @@ void Scene::OnDeactivated(GameObject* object)
 
 void Scene::OnComponentAttached(GameObject* object, Component* component)
 {
+    ++structureVersion_;
     if (!object->activeInHierarchy_)
         return;
     CreateComponent(component);
@@ -220,10 +222,12 @@ void Scene::OnTagChanged(GameObject* object, const std::string& oldTag)
 
 void Scene::AddRoot(GameObject* object)
 {
+    ++structureVersion_;
     roots_.push_back(object);
 }
 void Scene::RemoveRoot(GameObject* object)
 {
+    ++structureVersion_;
     EraseValue(roots_, object);
 }
 
@@ -277,6 +281,7 @@ void Scene::RemoveNow(GameObject* object)
     for (GameObject* o : subtree)
         o->removed_ = true;
     ++tagsVersion_;
+    ++structureVersion_;
     for (GameObject* o : subtree) {
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();

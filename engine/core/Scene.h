@@ -73,6 +73,9 @@ public:
     }
 
     const std::vector<GameObject*>& Roots() const { return roots_; }
+    /// Moves on whenever an object comes or goes, changes its parent or gets a component: what
+    /// ForEachObject visits, in what order, with what components, may have changed.
+    std::uint64_t StructureVersion() const { return structureVersion_; }
     /// Every object (active or not, not removed), depth first in hierarchy order.
     void ForEachObject(const std::function<void(GameObject&)>& visit) const;
     std::size_t ObjectCount() const;
@@ -109,6 +112,7 @@ public:
     void OnTagChanged(GameObject* object, const std::string& oldTag);
     void AddRoot(GameObject* object);
     void RemoveRoot(GameObject* object);
+    void OnChildrenChanged() { ++structureVersion_; }
 
 private:
     struct RoutineEntry
@@ -172,6 +176,7 @@ private:
     std::uint64_t nextRoutineId_ = 1;
     std::uint64_t nextSerial_ = 1;
     std::uint64_t tagsVersion_ = 1; // moves on whenever FindWithTag's answer may change
+    std::uint64_t structureVersion_ = 1;
     struct TagMemo
     {
         std::string tag;

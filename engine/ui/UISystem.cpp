@@ -65,6 +65,10 @@ struct UISystem::Scan
         return k;
     }
 
+    /// The objects holding any UI component when the hierarchy last changed, in hierarchy order.
+    std::vector<GameObject*> holders;
+    std::uint64_t structure = 0; ///< the scene's structure version they were found at
+
     void Clear()
     {
         canvases.clear();
@@ -108,8 +112,24 @@ void UISystem::SetPointerScale(float scale)
 void UISystem::Rescan()
 {
     Scan& s = *scan_;
+    const Scene& scene = engine_.GetScene();
+    // Levels hold tens of thousands of objects and a handful of UI ones: the hierarchy is walked
+    // only when it changed; otherwise the objects found then are looked at again (whether they
+    // and their components are active, enabled or destroyed is read afresh).
+    if (s.structure != scene.StructureVersion()) {
+        s.structure = scene.StructureVersion();
+        s.holders.clear();
+        scene.ForEachObject([&s](GameObject& o) {
+            for (const auto& c : o.Components())
+                if (s.KindOf(c.get()) != Scan::Kind::Other) {
+                    s.holders.push_back(&o);
+                    break;
+                }
+        });
+    }
     s.Clear();
-    engine_.GetScene().ForEachObject([&s](GameObject& o) {
+    for (GameObject* holder : s.holders) {
+        GameObject& o = *holder;
         bool active = o.ActiveInHierarchy();
         for (const auto& c : o.Components()) {
             Component* comp = c.get();
@@ -142,7 +162,7 @@ void UISystem::Rescan()
                 break;
             }
         }
-    });
+    }
 }
 
 void UISystem::ApplyTouchPanels()

@@ -119,6 +119,7 @@ void EnemyAnimation::Update()
     else
         pose = moving ? "Walk" : "Stand";
     const std::vector<std::string>& set = StatesFor(pose);
-    if (set.size() >= 4)
+    // Compared first: ten thousand enemies keep their pictures from one frame to the next.
+    if (set.size() >= 4 && board->animStates != set)
         board->animStates = set;
 }

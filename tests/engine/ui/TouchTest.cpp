@@ -288,4 +288,42 @@ TEST_F(CursorPolicy, MenusFreeTheCursorAndThePlayerLocksIt)
     EXPECT_TRUE(In().CursorVisible());
 }
 
+// The UI finds its components again only when the hierarchy changes; everything that changes it
+// later must still be seen, among many objects that are not UI.
+TEST_F(CursorPolicy, UiAddedMovedOrRemovedLaterIsFoundAmongManyOtherObjects)
+{
+    std::vector<GameObject*> crowd;
+    for (int i = 0; i < 200; ++i)
+        crowd.push_back(GetScene().CreateObject("Enemy " + std::to_string(i)));
+    GameObject* menus = GetScene().CreateObject("Menus");
+    menus->SetActive(false);
+    Step(3);
+    EXPECT_FALSE(In().CursorLocked());
+
+    // A component added to an object that was there all along.
+    auto* lock = crowd[150]->AddComponent<CursorLock>();
+    Step();
+    EXPECT_TRUE(In().CursorLocked());
+
+    // A new object; then moved under a switched-off parent, and out again.
+    GameObject* pause = GetScene().CreateObject("Pause");
+    pause->AddComponent<ShowCursor>();
+    Step();
+    EXPECT_FALSE(In().CursorLocked());
+    pause->SetParent(menus);
+    Step();
+    EXPECT_TRUE(In().CursorLocked());
+    pause->SetParent(nullptr);
+    Step();
+    EXPECT_FALSE(In().CursorLocked());
+
+    // Removed: the object, then the lock alone.
+    GetScene().DestroyImmediate(pause);
+    Step();
+    EXPECT_TRUE(In().CursorLocked());
+    GetScene().Destroy(lock); // gone at the end of the frame
+    Step(2);
+    EXPECT_FALSE(In().CursorLocked());
+}
+
 } // namespace
