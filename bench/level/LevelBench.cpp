@@ -1,7 +1,8 @@
 // Level objects at scale, through the real engine frame (physics and navigation included, no
 // drawing): 200 doors opening and closing in turn (their doorways shut and open on the
-// navigation mesh), 50 lifts each carrying a walker, 100 hazard zones each hurting a walker
-// standing in it, and 100 pulsing lights, on one floor built from a brush as a scene load builds it.
+// navigation mesh), 50 lifts each carrying a walker (a character motor falling onto it every
+// frame, as the player does), 100 hazard zones each hurting a crate standing in it, and 100
+// pulsing lights, on one floor built from a brush as a scene load builds it.
 //
 // Run pinned to one core for steady figures, e.g.
 //     taskset -c 2 build/bench/level/bench_level --benchmark_repetitions=5
@@ -160,7 +161,12 @@ public:
         auto* hurt = zone->AddComponent<DangerZone>();
         hurt->damage = 1;
         hurt->interval = 0.5f;
-        MakeWalker(at)->Object().AddComponent<Hurt>();
+        // A crate standing in the acid: a body that never moves (a walker's own moves would
+        // cost more than the zone).
+        GameObject* crate = New("Crate", nullptr, at + Vec3(0, 0.5f, 0));
+        crate->AddComponent<BoxCollider>()->SetSize({0.8f, 0.8f, 0.8f});
+        crate->AddComponent<RigidBody>()->isKinematic = true; // a body: triggers see it
+        hurts.push_back(crate->AddComponent<Hurt>());
     }
     void MakeLight(Vec3 at)
     {
@@ -185,13 +191,33 @@ public:
     PhysicsService* physics = nullptr;
     NavService* nav = nullptr;
     std::vector<GameObject*> roots;
+    std::vector<Hurt*> hurts;
 };
+
+/// What the zones dealt per frame, over all of them (shows that they hurt what stands in them).
+void CountHurt(benchmark::State& state, const Level& level, double before)
+{
+    double taken = -before;
+    for (const Hurt* h : level.hurts)
+        taken += h->taken;
+    state.counters["hurt/frame"] = benchmark::Counter(taken / static_cast<double>(state.iterations()));
+}
+
+double Taken(const Level& level)
+{
+    double taken = 0;
+    for (const Hurt* h : level.hurts)
+        taken += h->taken;
+    return taken;
+}
 
 void BM_LevelObjectsFrame(benchmark::State& state)
 {
     Level level;
+    const double before = Taken(level);
     for (auto _ : state)
         level.engine->Frame(kFrame);
+    CountHurt(state, level, before);
 }
 BENCHMARK(BM_LevelObjectsFrame)->Unit(benchmark::kMillisecond);
 

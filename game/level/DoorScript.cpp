@@ -60,6 +60,7 @@ void DoorScript::Describe(TypeInfo<DoorScript>& t)
 
 void DoorScript::Awake()
 {
+    doorway_ = GetComponent<NavMeshObstacle>();
     doors = Object().FindChild("Door");
     GameObject* panel = doors.Get();
     if (!panel)
@@ -171,7 +172,7 @@ void DoorScript::Update()
         panel->SetLocalPosition(next);
     // Enemies' paths go through the doorway only once the panel is nearly out of the way, and
     // stop as soon as it starts to close.
-    if (NavMeshObstacle* doorway = GetComponent<NavMeshObstacle>()) {
+    if (NavMeshObstacle* doorway = doorway_.Get()) {
         const float travel = glm::dot(endPosition, endPosition);
         const bool clear =
             isOpen && (travel <= 0 || glm::dot(next - startPosition, endPosition) >= 0.8f * travel);

@@ -14,7 +14,8 @@
 
 namespace fs {
 class Animator;
-}
+class NavMeshObstacle;
+} // namespace fs
 
 enum class DoorType : int
 {
@@ -87,4 +88,6 @@ public:
 
 private:
     void SetOpen(bool open);
+    /// The doorway on the navigation mesh, shut while the door is closed (found on creation).
+    fs::Ref<fs::NavMeshObstacle> doorway_;
 };
