@@ -38,4 +38,29 @@ TEST_F(GameFixture, ThePauseScreenHidesTheDeathScreenWhileItIsUpAndBringsItBack)
     EXPECT_FALSE(death->ActiveSelf());
 }
 
+TEST_F(GameFixture, ASettingsScreenAmongTheMenusButtonsHidesTheOthersAndBringsThemBack)
+{
+    GameObject* menu = Make("Canvas");
+    GameObject* play = Make("Play", menu);
+    GameObject* hidden = Make("Hidden", menu);
+    GameObject* settings = Make("Settings", menu);
+    GameObject* panel = Make("Panel", settings);
+    GameObject* quit = Make("Quit", menu);
+    auto* cover = Add<CoverScreens>(panel);
+    cover->coverSiblingsOf = Ref<GameObject>(settings);
+    Create();
+    panel->SetActive(false);
+    hidden->SetActive(false);
+    Step();
+
+    panel->SetActive(true);
+    EXPECT_FALSE(play->ActiveSelf());
+    EXPECT_FALSE(quit->ActiveSelf());
+    EXPECT_TRUE(settings->ActiveSelf()) << "not the one holding the screen";
+    panel->SetActive(false);
+    EXPECT_TRUE(play->ActiveSelf());
+    EXPECT_TRUE(quit->ActiveSelf());
+    EXPECT_FALSE(hidden->ActiveSelf()) << "only what it hid comes back";
+}
+
 } // namespace
