@@ -19,6 +19,7 @@
 #include "game/enemies/Vision.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/MainMenu.h"
+#include "game/flow/SkillFilter.h"
 #include "game/level/BonusScript.h"
 #include "game/level/DangerZone.h"
 #include "game/level/DoorScript.h"
@@ -122,6 +123,7 @@ void RegisterGameTypes()
     TypeRegistry& r = TypeRegistry::Global();
     r.Register<GameManager>("GameManager");
     r.Register<MainMenu>("MainMenu");
+    r.Register<SkillFilter>("SkillFilter");
     r.Register<PlayerHealth>("PlayerHealth");
     r.Register<PlayerMovement>("PlayerMovement");
     r.Register<PlayerSounds>("PlayerSounds");

@@ -3,16 +3,42 @@
 #include "engine/core/Engine.h"
 #include "engine/core/NumberFormat.h"
 #include "engine/ui/UI.h"
+#include "game/enemies/Enemy.h"
+#include "game/flow/Progression.h"
 #include "game/level/BonusScript.h"
 #include "game/level/SecretScript.h"
 #include "game/player/PlayerHealth.h"
 #include "game/player/PlayerMovement.h"
+#include "game/settings/StringLocalization.h"
 
 #include <cmath>
 
 using namespace fs;
 
 Ref<LevelManager> LevelManager::_instance;
+
+namespace {
+
+GameObject* FindEvenHidden(Scene& scene, std::string_view path)
+{
+    const std::vector<GameObject*>* level = &scene.Roots();
+    GameObject* at = nullptr;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        at = nullptr;
+        for (GameObject* o : *level)
+            if (o->Name() == name)
+                at = o;
+        if (!at || slash == std::string_view::npos)
+            return at;
+        path.remove_prefix(slash + 1);
+        level = &at->Children();
+    }
+    return at;
+}
+
+} // namespace
 
 void LevelManager::Describe(TypeInfo<LevelManager>& t)
 {
@@ -29,6 +55,8 @@ void LevelManager::Describe(TypeInfo<LevelManager>& t)
         .Field("TimeTxt", &LevelManager::TimeTxt)
         .Field("ItemsTxt", &LevelManager::ItemsTxt)
         .Field("SecretsTxt", &LevelManager::SecretsTxt)
+        .Field("KillsTxt", &LevelManager::KillsTxt)
+        .Field("PauseStatsTxt", &LevelManager::PauseStatsTxt)
         .Field("timer", &LevelManager::timer)
         .Field("foundSecret", &LevelManager::foundSecret)
         .Field("foundItems", &LevelManager::foundItems)
@@ -62,6 +90,10 @@ void LevelManager::Start()
     TimeTxt = label(kTimePath);
     ItemsTxt = label(kItemsPath);
     SecretsTxt = label(kSecretsPath);
+    KillsTxt = label(kKillsPath);
+    // The pause screen is hidden as the level starts, so its line is looked up hidden or not.
+    if (GameObject* o = FindEvenHidden(scene, kPauseStatsPath))
+        PauseStatsTxt = o->GetComponent<Text>();
     if (GameObject* panel = EndPanel.Get())
         panel->SetActive(false);
 }
@@ -71,6 +103,31 @@ void LevelManager::Update()
 {
     if (!EndLevel)
         timer += DeltaTime();
+    if (Text* t = PauseStatsTxt.Get(); t && t->Object().ActiveInHierarchy())
+        t->text = StatsLine();
+}
+
+void LevelManager::CountEnemies(int* killed, int* total) const
+{
+    const std::vector<Enemy*> enemies = GetScene().FindComponents<Enemy>(true);
+    *total = static_cast<int>(enemies.size());
+    *killed = 0;
+    for (const Enemy* e : enemies)
+        if (e->health <= 0)
+            ++*killed;
+}
+
+std::string LevelManager::StatsLine()
+{
+    Engine& engine = Context();
+    int killed = 0, total = 0;
+    CountEnemies(&killed, &total);
+    return TranslatedCaption(engine, "end.time", "TIME") + " " + FormatTime(timer) + "     " +
+           TranslatedCaption(engine, "end.kills", "KILLS") + " " +
+           FormatShare(killed, static_cast<std::size_t>(total)) + "     " +
+           TranslatedCaption(engine, "end.items", "ITEMS") + " " + FormatShare(foundItems, Items.size()) +
+           "     " + TranslatedCaption(engine, "end.secrets", "SECRETS") + " " +
+           FormatShare(foundSecret, SecretRoom.size());
 }
 
 void LevelManager::TryFindSecret(SecretScript* secret)
@@ -178,6 +235,29 @@ void LevelManager::GenerateEndStats()
         t->text = FormatShare(foundItems, Items.size());
     if (Text* t = SecretsTxt.Get())
         t->text = FormatShare(foundSecret, SecretRoom.size());
+    if (Text* t = KillsTxt.Get()) {
+        int killed = 0, total = 0;
+        CountEnemies(&killed, &total);
+        t->text = FormatShare(killed, static_cast<std::size_t>(total));
+    }
+    RecordProgress();
+}
+
+void LevelManager::RecordProgress()
+{
+    Engine& engine = Context();
+    const int index = engine.ActiveSceneIndex();
+    const std::vector<SceneEntry>& scenes = engine.SceneList();
+    if (index < 0 || index >= static_cast<int>(scenes.size()) ||
+        !scenes[static_cast<std::size_t>(index)].level)
+        return;
+    LevelResult result;
+    result.time = timer;
+    result.items = foundItems;
+    result.itemsTotal = static_cast<int>(Items.size());
+    result.secrets = foundSecret;
+    result.secretsTotal = static_cast<int>(SecretRoom.size());
+    Progression::RecordFinish(scenes[static_cast<std::size_t>(index)].name, result);
 }
 
 void LevelManager::NextLevel()

@@ -35,7 +35,9 @@ public:
     fs::Ref<fs::Text> TimeTxt;
     fs::Ref<fs::Text> ItemsTxt;
     fs::Ref<fs::Text> SecretsTxt;
-    float timer = 0; ///< seconds of scaled game time played
+    fs::Ref<fs::Text> KillsTxt;
+    fs::Ref<fs::Text> PauseStatsTxt; ///< the pause screen's line of the statistics so far
+    float timer = 0;                 ///< seconds of scaled game time played
     int foundSecret = 0;
     int foundItems = 0;
     bool EndLevel = false;
@@ -46,6 +48,12 @@ public:
 
     void TryFindSecret(SecretScript* secret);
     void GenerateEndStats();
+    /// The level's enemies (every Enemy in the scene, dead ones too) and how many are dead.
+    void CountEnemies(int* killed, int* total) const;
+    /// The statistics so far in one line, as the pause screen shows them.
+    std::string StatsLine();
+    /// Keeps this play's figures in the profile when the scene is a level of the episode.
+    void RecordProgress();
     /// Counts a collected pickup once for every entry of Items that refers to it.
     void CollectItem(const BonusScript* item);
     /// Whether the player holds `key` (None is always held: a door without a key needs none).
@@ -69,6 +77,8 @@ public:
     static constexpr const char* kItemsPath = "GameManager/Canvas/EndScreen/Button_Container/Items/Items_txt";
     static constexpr const char* kSecretsPath =
         "GameManager/Canvas/EndScreen/Button_Container/Secrets/Secrets_txt";
+    static constexpr const char* kKillsPath = "GameManager/Canvas/EndScreen/Button_Container/Kills/Kills_txt";
+    static constexpr const char* kPauseStatsPath = "GameManager/Canvas/PauseScreen/Stats";
 
     static void Describe(fs::TypeInfo<LevelManager>& t);
 };

@@ -1,5 +1,7 @@
 #include "game/player/PlayerHealth.h"
 
+#include "game/flow/Progression.h"
+
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/NumberFormat.h"
@@ -78,6 +80,7 @@ void PlayerHealth::Update()
 // Armour soaks up the whole damage while it lasts; there is no ratio.
 void PlayerHealth::TakeDamage(float damage)
 {
+    damage *= Progression::DamageFactor();
     if (armor > 0 && damage <= armor) {
         armor -= damage;
     } else if (armor > 0) {

@@ -5,6 +5,7 @@
 #include "engine/physics/Physics.h"
 #include "game/Messages.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/Progression.h"
 #include "game/level/BonusScript.h"
 #include "game/level/LevelManager.h"
 #include "game/player/FlashScreen.h"
@@ -140,7 +141,7 @@ void PlayerMovement::OnTriggerEnter(Collider& other)
             screen->ArmorBonus();
     } else if (pickup.CompareTag("AmmoBonus")) {
         if (GameManager* gm = GameManager::Instance())
-            gm->AddAmmo(bonus->ammoType, bonus->AmmoAmount);
+            gm->AddAmmo(bonus->ammoType, bonus->AmmoAmount * Progression::AmmoFactor());
         if (screen)
             screen->AmmoBonus();
     } else if (pickup.CompareTag("KeyBonus")) {
