@@ -43,10 +43,10 @@ class SettingsEndToEnd(unittest.TestCase):
         return os.path.join(self.tmp.name, name)
 
     def choose_in_first_run(self):
-        # Focus starts on Play: Down reaches Settings. The settings screen puts the focus on the
+        # Focus starts on New game: three times Down reaches Settings. The settings screen puts the focus on the
         # language selector's left button; going left from English wraps to the last language.
         steps_left = len(LANGUAGES) - LANGUAGES.index("Japanese")
-        frames, t = [press(5, "Down"), press(10, "Enter")], 20
+        frames, t = [press(5, "Down"), press(8, "Down"), press(11, "Down"), press(14, "Enter")], 24
         for _ in range(steps_left):
             frames.append(press(t, "Enter"))
             t += 6
@@ -92,8 +92,8 @@ class SettingsEndToEnd(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(self.path("second.json"), encoding="utf-8") as f:
             dump = json.load(f)
-        _, label = component(dump, "Canvas/Play/Label", "Text")
-        self.assertEqual(label["text"], "プレイ")
+        _, label = component(dump, "Canvas/NewGame/Label", "Text")
+        self.assertEqual(label["text"], "ニューゲーム")
         _, manager = component(dump, "Canvas/Settings", "SettingsManager")
         self.assertEqual((manager["qualityOption"], manager["limitFpsOption"]), (2, 0))
         _, volume = component(dump, "Canvas/Settings", "MyMainMenuManager")
@@ -102,7 +102,7 @@ class SettingsEndToEnd(unittest.TestCase):
             log = f.read()
         self.assertIn("quality 2 (Medium), frame-rate limit 30", log)
 
-        # The Play button's caption is drawn in Japanese glyphs: its pixels differ from the English
+        # The New game button's caption is drawn in Japanese glyphs: its pixels differ from the English
         # caption's and there are glyphs at all (bright pixels inside the button).
         english = self.path("menu_en.png")
         r = run("--headless", "--scene", "0", "--frames", "10", "--screenshot", english,
@@ -111,11 +111,11 @@ class SettingsEndToEnd(unittest.TestCase):
 
         def caption(png):
             w, h, rows = read_png(png)
-            box = [rows[y][x * 4:x * 4 + 3] for y in range(360, 400) for x in range(520, 760)]
+            box = [rows[y][x * 4:x * 4 + 3] for y in range(322, 358) for x in range(520, 760)]
             return box, sum(1 for p in box if min(p) > 200)
         ja, ja_bright = caption(shot)
         en, en_bright = caption(english)
-        self.assertGreater(ja_bright, 40, "no caption drawn on the Play button")
+        self.assertGreater(ja_bright, 40, "no caption drawn on the New game button")
         self.assertGreater(en_bright, 40)
         self.assertNotEqual(ja, en, "the caption looks the same in both languages")
 
@@ -127,14 +127,14 @@ class SettingsEndToEnd(unittest.TestCase):
         self.assertGreaterEqual(paced["time"]["realtimeSinceStartup"], 38 / FRAMES_30 * 0.95)
 
     def test_a_first_start_greets_the_player_in_the_systems_language(self):
-        for lang, play in [("de_DE.UTF-8", "Spielen"), ("ar_EG.UTF-8", "العب"), ("nl_NL.UTF-8", "Play")]:
+        for lang, play in [("de_DE.UTF-8", "Neues Spiel"), ("ar_EG.UTF-8", "لعبة جديدة"), ("nl_NL.UTF-8", "New game")]:
             with self.subTest(lang=lang):
                 data = self.path("first-" + lang)
                 r = run("--headless", "--scene", "0", "--frames", "3", "--dump-state", self.path("d.json"),
                         data_dir=data, env_extra={"LANG": lang})
                 self.assertEqual(r.returncode, 0, r.stderr)
                 with open(self.path("d.json"), encoding="utf-8") as f:
-                    _, label = component(json.load(f), "Canvas/Play/Label", "Text")
+                    _, label = component(json.load(f), "Canvas/NewGame/Label", "Text")
                 self.assertEqual(label["text"], play)
 
     def test_validate_reports_a_label_whose_key_is_missing(self):
