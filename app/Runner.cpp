@@ -16,6 +16,10 @@
 
 #include <SDL.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -351,6 +355,58 @@ FrameResults RunFrames(Session& s)
     return results;
 }
 
+#if defined(__EMSCRIPTEN__)
+// In a browser the page owns the loop: one frame each time the browser draws one. What the frames
+// use lives on the heap for as long as the page, since Run returns before the first frame.
+struct BrowserRun
+{
+    explicit BrowserRun(const RunOptions& options) : o(options), s(o) {}
+    RunOptions o;
+    Session s;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    std::string scene; ///< the scene the page was last told of
+};
+
+void BrowserFrame(void* arg)
+{
+    BrowserRun& run = *static_cast<BrowserRun*>(arg);
+    Engine& engine = *run.s.engine;
+    if (engine.QuitRequested()) {
+        engine.NotifyApplicationQuit();
+        emscripten_cancel_main_loop();
+        return;
+    }
+    auto now = std::chrono::steady_clock::now();
+    double dt = std::chrono::duration<double>(now - run.last).count();
+    run.last = now;
+    engine.Frame(dt);
+    run.s.window->SwapBuffers();
+    // The page learns of the first frame and of each scene change (its loading screen and its
+    // tests follow them).
+    const std::string& scene = engine.ActiveSceneName();
+    if (scene != run.scene) {
+        run.scene = scene;
+        EM_ASM({ if (Module.onScene) Module.onScene(UTF8ToString($0)); }, scene.c_str());
+    }
+}
+
+int RunInBrowser(const RunOptions& o)
+{
+    auto* run = new BrowserRun(o); // kept: the page's frames use it until the page goes
+    Session& s = run->s;
+    if (!OpenWindow(s) || !StartEngine(s))
+        return 1;
+    ConnectWindow(s);
+    if (!ConnectInputFiles(s))
+        return 2;
+    if (int code = LoadFirstScene(s))
+        return code;
+    run->last = std::chrono::steady_clock::now();
+    emscripten_set_main_loop_arg(BrowserFrame, run, 0, false);
+    return 0;
+}
+#endif
+
 void PrintBench(const Session& s, const std::vector<double>& frameMs)
 {
     if (frameMs.empty())
@@ -422,6 +478,10 @@ int Run(const RunOptions& o)
     if (std::optional<int> code = RunTool(o))
         return *code;
 
+#if defined(__EMSCRIPTEN__)
+    if (!o.headless)
+        return RunInBrowser(o);
+#endif
     Session s(o);
     if (!OpenWindow(s) || !StartEngine(s))
         return 1;

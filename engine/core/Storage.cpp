@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace fs::Storage {
 
 namespace {
@@ -134,6 +138,14 @@ bool WriteFileAtomic(const std::string& path, const std::vector<std::uint8_t>& b
         ::unlink(temp.c_str());
         return fail("cannot replace " + path + ": " + why);
     }
+#if defined(__EMSCRIPTEN__)
+    // The page copies the data folder into the browser's storage after each replacement, every
+    // file whole in one transaction, so a reload sees the old file or the new one.
+    EM_ASM({
+        if (Module.persistData)
+            Module.persistData();
+    });
+#endif
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // One linked GLSL program with its uniform locations looked up once (internal to the renderer).
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include <string>
 #include <unordered_map>

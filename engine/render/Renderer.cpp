@@ -6,7 +6,7 @@
 #include "engine/render/Shaders.h"
 #include "engine/render/SpriteBatcher.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -637,8 +637,15 @@ std::string Renderer::DescribeContext()
 
 std::unique_ptr<Renderer> Renderer::Create(std::string* error)
 {
+#if defined(__EMSCRIPTEN__)
+    // The browser gives WebGL2 (OpenGL ES 3.0) or no context at all.
+    const int version = 33;
+#else
     int version = epoxy_gl_version();
-    if (version < 33 || epoxy_is_desktop_gl() == 0) {
+    if (epoxy_is_desktop_gl() == 0)
+        version = 0;
+#endif
+    if (version < 33) {
         std::string why =
             "render: needs an OpenGL 3.3 core context (have version " + std::to_string(version) + ")";
         if (error)
@@ -1013,7 +1020,11 @@ void Renderer::Render(int width, int height)
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(m.clearColour.r, m.clearColour.g, m.clearColour.b, 1);
+#if !defined(__EMSCRIPTEN__)
     glClearDepth(1);
+#else
+    glClearDepthf(1);
+#endif
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

@@ -4,9 +4,12 @@ namespace fs::render::shaders {
 
 namespace {
 
-// The only line that changes for OpenGL ES 3.0 / WebGL2 is this one
-// ("#version 300 es\nprecision highp float;\n").
+// The only line that changes for OpenGL ES 3.0 / WebGL2 is this one.
+#if defined(__EMSCRIPTEN__)
+const char* kGlslHeader = "#version 300 es\nprecision highp float;\n";
+#else
 const char* kGlslHeader = "#version 330 core\n";
+#endif
 
 // Camera, lights and fog, shared by the level, meshes and sprites.
 const char* kFrameBlock = R"(

@@ -17,7 +17,7 @@
 #include "engine/render/HandlePool.h"
 #include "engine/render/Renderer.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include <map>
 #include <tuple>

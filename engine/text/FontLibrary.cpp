@@ -3,7 +3,6 @@
 #include "engine/core/Log.h"
 #include "engine/text/Text.h"
 
-#include <fontconfig/fontconfig.h>
 #include <hb-ft.h>
 #include FT_SYNTHESIS_H
 #include FT_OUTLINE_H
@@ -33,43 +32,6 @@ bool SameName(const char* a, const char* b)
     return a && b && strcasecmp(a, b) == 0;
 }
 
-bool PatternHasFamily(FcPattern* pattern, const std::string& family)
-{
-    FcChar8* value = nullptr;
-    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i)
-        if (SameName(reinterpret_cast<const char*>(value), family.c_str()))
-            return true;
-    return false;
-}
-
-std::string FirstFamily(FcPattern* pattern)
-{
-    FcChar8* value = nullptr;
-    if (FcPatternGetString(pattern, FC_FAMILY, 0, &value) == FcResultMatch && value)
-        return reinterpret_cast<const char*>(value);
-    return {};
-}
-
-// fontconfig's best match for `pattern` after the usual substitutions; the caller destroys it.
-FcPattern* Match(FcConfig* fc, FcPattern* pattern)
-{
-    FcConfigSubstitute(fc, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    return FcFontMatch(fc, pattern, &result);
-}
-
-bool MatchFile(FcPattern* match, std::string& file, int& index)
-{
-    FcChar8* path = nullptr;
-    if (!match || FcPatternGetString(match, FC_FILE, 0, &path) != FcResultMatch || !path)
-        return false;
-    file = reinterpret_cast<const char*>(path);
-    index = 0;
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    return true;
-}
-
 std::string FreeTypeError(FT_Error error)
 {
     const char* text = FT_Error_String(error);
@@ -90,8 +52,6 @@ FontLibrary::~FontLibrary()
     faces.clear();
     if (ft)
         FT_Done_FreeType(ft);
-    if (fc)
-        FcConfigDestroy(fc);
 }
 
 bool FontLibrary::Init(int faceLimit, bool useSystemFallback, std::string* error)
@@ -104,13 +64,8 @@ bool FontLibrary::Init(int faceLimit, bool useSystemFallback, std::string* error
             *error = "text: cannot start FreeType: " + FreeTypeError(e);
         return false;
     }
-    fc = FcInitLoadConfigAndFonts();
-    if (!fc) {
-        if (error)
-            *error = "text: cannot load the fontconfig configuration";
-        return false;
-    }
-    return true;
+    catalogue = FontCatalogue::Create(error);
+    return catalogue != nullptr;
 }
 
 std::optional<int> FontLibrary::LoadFileFace(const std::string& file, int index, std::string* error)
@@ -148,26 +103,15 @@ std::optional<int> FontLibrary::LoadFileFace(const std::string& file, int index,
 std::optional<int> FontLibrary::AddSystemFamily(std::string_view family, std::string* error)
 {
     const std::string wanted(family);
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(wanted.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPattern* match = Match(fc, pattern);
-    FcPatternDestroy(pattern);
-    std::string file;
-    int index = 0;
-    if (!MatchFile(match, file, index)) {
-        if (match)
-            FcPatternDestroy(match);
+    std::optional<FontFile> found = catalogue->Regular(wanted);
+    if (!found) {
         if (error)
-            *error = "text: fontconfig finds no font at all for '" + wanted + "'";
+            *error = "text: no font at all is found for '" + wanted + "'";
         return std::nullopt;
     }
-    if (!PatternHasFamily(match, wanted))
-        Log::Warning("text: font family '" + wanted + "' is not installed, using '" + FirstFamily(match) +
-                     "'");
-    FcPatternDestroy(match);
-    auto face = LoadFileFace(file, index, error);
+    if (!SameName(found->family.c_str(), wanted.c_str()))
+        Log::Warning("text: font family '" + wanted + "' is not installed, using '" + found->family + "'");
+    auto face = LoadFileFace(found->file, found->index, error);
     if (!face)
         return std::nullopt;
     chains.push_back(*face);
@@ -256,32 +200,16 @@ int FontLibrary::FindFace(int chain, char32_t cp)
 
 std::optional<int> FontLibrary::QueryFallback(char32_t cp)
 {
-    FcPattern* pattern = FcPatternCreate();
-    FcCharSet* charset = FcCharSetCreate();
-    FcCharSetAddChar(charset, cp);
-    FcPatternAddCharSet(pattern, FC_CHARSET, charset);
-    FcCharSetDestroy(charset);
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPattern* match = Match(fc, pattern);
-    FcPatternDestroy(pattern);
-    std::optional<int> result;
-    FcCharSet* has = nullptr;
-    std::string file;
-    int index = 0;
-    if (match && FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
-        FcCharSetHasChar(has, cp) && MatchFile(match, file, index)) {
+    for (const FontFile& candidate : catalogue->ForChar(cp)) {
         std::string error;
-        result = LoadFileFace(file, index, &error);
-        if (result && !HasChar(*result, cp))
-            result.reset();
-        if (result && std::find(fallbacks.begin(), fallbacks.end(), *result) == fallbacks.end())
-            fallbacks.push_back(*result);
+        std::optional<int> face = LoadFileFace(candidate.file, candidate.index, &error);
+        if (!face || !HasChar(*face, cp))
+            continue;
+        if (std::find(fallbacks.begin(), fallbacks.end(), *face) == fallbacks.end())
+            fallbacks.push_back(*face);
+        return face;
     }
-    if (match)
-        FcPatternDestroy(match);
-    return result;
+    return std::nullopt;
 }
 
 int FontLibrary::FindBoldVariant(int face)
@@ -292,26 +220,14 @@ int FontLibrary::FindBoldVariant(int face)
     f.boldVariant = -1;
     if ((f.ft->style_flags & FT_STYLE_FLAG_BOLD) || f.family.empty())
         return -1;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(f.family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPattern* match = Match(fc, pattern);
-    FcPatternDestroy(pattern);
-    std::string file;
-    int index = 0;
-    int weight = 0;
-    if (match && MatchFile(match, file, index) && PatternHasFamily(match, f.family) &&
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch && weight >= FC_WEIGHT_DEMIBOLD &&
-        !(file == f.file && index == f.index)) {
+    std::optional<FontFile> found = catalogue->Bold(f.family);
+    if (found && !(found->file == f.file && found->index == f.index)) {
         std::string error;
-        if (auto bold = LoadFileFace(file, index, &error)) {
+        if (auto bold = LoadFileFace(found->file, found->index, &error)) {
             faces[*bold]->boldVariant = -1;
             f.boldVariant = *bold;
         }
     }
-    if (match)
-        FcPatternDestroy(match);
     return f.boldVariant;
 }
 

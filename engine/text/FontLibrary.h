@@ -1,10 +1,12 @@
 #pragma once
 // The loaded font faces and font chains: FreeType faces at pixel sizes with a HarfBuzz font
-// each, fontconfig look-ups for families, bold variants and fallback faces.
+// each, with the font catalogue naming the files for families, bold variants and fallback faces.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb.h>
+
+#include "engine/text/FontCatalogue.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,8 +15,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-typedef struct _FcConfig FcConfig;
 
 namespace fs::text {
 
@@ -57,7 +57,7 @@ public:
 
     bool Init(int maxFaces, bool systemFallback, std::string* error);
 
-    /// A new chain whose own face is fontconfig's match for `family`.
+    /// A new chain whose own face is the font catalogue's match for `family`.
     std::optional<int> AddSystemFamily(std::string_view family, std::string* error);
     /// A new chain whose own face is read from `bytes` (kept alive here); `name` is for messages.
     std::optional<int> AddMemoryFont(std::vector<std::uint8_t> bytes, const std::string& name,
@@ -68,7 +68,7 @@ public:
     std::string FaceName(int face) const;
     int PrimaryFace(int chain) const { return chains[chain]; }
 
-    /// The first face of `chain`, then of the fallbacks, that has `cp`; asks fontconfig for a new
+    /// The first face of `chain`, then of the fallbacks, that has `cp`; asks the catalogue for a new
     /// fallback when none has it. -1 when no face has it.
     int FindFace(int chain, char32_t cp);
     bool HasChar(int face, char32_t cp) const;
@@ -101,14 +101,14 @@ private:
     int FindBoldVariant(int face);
 
     FT_Library ft = nullptr;
-    FcConfig* fc = nullptr;
+    std::unique_ptr<FontCatalogue> catalogue;
     int maxFaces = 64;
     bool systemFallback = true;
     std::vector<std::unique_ptr<Face>> faces;
     std::vector<int> chains;                           // chain -> its own face
     std::vector<int> fallbacks;                        // faces found for characters, in the order found
     std::unordered_map<std::uint64_t, int> faceOfChar; // (chain, cp) -> face or -1
-    std::unordered_map<char32_t, bool> queried;        // code points fontconfig was asked about
+    std::unordered_map<char32_t, bool> queried;        // code points the catalogue was asked about
     bool warnedFaceLimit = false;
 };
 

@@ -1,0 +1,37 @@
+# Links the browser build (scripts/web configures it with emscripten's toolchain):
+#   flatshot      the page's game: WebGL2, the data package preloaded, saves in IndexedDB
+#   flatshot_node the same game for node, on the machine's own files (headless runs and dumps)
+
+set(FLATSHOT_WEB_DATA "" CACHE PATH "Folder with content/ and fonts/ to package for the page")
+
+set(web_common_link
+    -sALLOW_MEMORY_GROWTH=1
+    -sINITIAL_MEMORY=67108864
+    -sTOTAL_STACK=1048576
+    # SDL built outside emscripten's ports calls these from its JavaScript.
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']")
+
+target_link_options(flatshot PRIVATE ${web_common_link}
+    -sENVIRONMENT=web
+    -sMIN_WEBGL_VERSION=2
+    -sMAX_WEBGL_VERSION=2
+    -sEXIT_RUNTIME=0
+    -sMINIFY_HTML=0
+    "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']"
+    -lidbfs.js)
+if(FLATSHOT_WEB_DATA)
+    target_link_options(flatshot PRIVATE
+        --preload-file ${FLATSHOT_WEB_DATA}/content@/content
+        --preload-file ${FLATSHOT_WEB_DATA}/fonts@/fonts)
+    set_property(TARGET flatshot APPEND PROPERTY LINK_DEPENDS ${FLATSHOT_WEB_DATA}/stamp)
+endif()
+
+get_target_property(web_sources flatshot SOURCES)
+get_target_property(web_libraries flatshot LINK_LIBRARIES)
+get_target_property(web_definitions flatshot COMPILE_DEFINITIONS)
+list(TRANSFORM web_sources PREPEND ${CMAKE_SOURCE_DIR}/app/)
+add_executable(flatshot_node ${web_sources})
+target_link_libraries(flatshot_node PRIVATE ${web_libraries})
+target_compile_definitions(flatshot_node PRIVATE ${web_definitions})
+target_link_options(flatshot_node PRIVATE ${web_common_link} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+set_target_properties(flatshot_node PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
