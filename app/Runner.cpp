@@ -381,12 +381,25 @@ void BrowserFrame(void* arg)
     run.last = now;
     engine.Frame(dt);
     run.s.window->SwapBuffers();
+    const double workMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count();
+    EM_ASM(
+        {
+            if (Module.onFrame)
+                Module.onFrame($0);
+        },
+        workMs);
     // The page learns of the first frame and of each scene change (its loading screen and its
     // tests follow them).
     const std::string& scene = engine.ActiveSceneName();
     if (scene != run.scene) {
         run.scene = scene;
-        EM_ASM({ if (Module.onScene) Module.onScene(UTF8ToString($0)); }, scene.c_str());
+        EM_ASM(
+            {
+                if (Module.onScene)
+                    Module.onScene(UTF8ToString($0));
+            },
+            scene.c_str());
     }
 }
 

@@ -4,17 +4,19 @@
 
 set(FLATSHOT_WEB_DATA "" CACHE PATH "Folder with content/ and fonts/ to package for the page")
 
+# SDL built outside emscripten's ports calls these from its JavaScript. Given in a file: the
+# link command would turn the dollar signs into something else.
+file(WRITE ${CMAKE_BINARY_DIR}/web_library_funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 set(web_common_link
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=67108864
     -sTOTAL_STACK=1048576
-    # SDL built outside emscripten's ports calls these from its JavaScript.
-    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']")
+    -sMIN_WEBGL_VERSION=2
+    -sMAX_WEBGL_VERSION=2
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web_library_funcs.json)
 
 target_link_options(flatshot PRIVATE ${web_common_link}
     -sENVIRONMENT=web
-    -sMIN_WEBGL_VERSION=2
-    -sMAX_WEBGL_VERSION=2
     -sEXIT_RUNTIME=0
     -sMINIFY_HTML=0
     "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']"

@@ -194,6 +194,16 @@ build_recast() {
     stamp_set "recast-$version"
 }
 
+# stb's image reader and writer, compiled once as Debian's libstb is.
+build_stb() {
+    stamp_ok stb-1 && return 0
+    mkdir -p "$cache/build/stb-gen"
+    printf '#define STB_IMAGE_IMPLEMENTATION\n#include <stb_image.h>\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n' \
+        >"$cache/build/stb-gen/stb.c"
+    compile_library stb -I/usr/include/stb -- "$cache/build/stb-gen/stb.c"
+    stamp_set stb-1
+}
+
 # Header-only libraries come straight from Debian's packages.
 copy_headers() {
     mkdir -p "$prefix/include"
@@ -218,7 +228,7 @@ write_package_files() {
     pc_file fribidi 1.0.8 '-I${includedir}/fribidi -DFRIBIDI_LIB_STATIC' '-L${libdir} -lfribidi'
     pc_file bullet 3.24 '-I${includedir}/bullet' '-L${libdir} -lBulletDynamics -lBulletCollision -lLinearMath'
     pc_file vorbisfile 1.3.7 '-I${includedir}' '-L${libdir} -lvorbis -logg'
-    pc_file stb 0.0 '-I${includedir}/stb' ''
+    pc_file stb 0.0 '-I${includedir}/stb' '-L${libdir} -lstb'
 
     cmake_package() { # name version target
         mkdir -p "$prefix/lib/cmake/$1"
@@ -240,6 +250,7 @@ build_third_party() {
     build_bullet
     build_vorbis
     build_recast
+    build_stb
     copy_headers
     write_package_files
 }

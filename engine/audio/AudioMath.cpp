@@ -51,8 +51,8 @@ StereoGains PanGains(float pan)
     const float p = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
     const float angle = (p + 1) * kPi / 4;
     const float boost = std::sqrt(2.0f);
-    return StereoGains{std::clamp(boost * std::cos(angle), 0.0f, 1.0f),
-                       std::clamp(boost * std::sin(angle), 0.0f, 1.0f)};
+    return StereoGains{std::clamp(boost * Cos(angle), 0.0f, 1.0f),
+                       std::clamp(boost * Sin(angle), 0.0f, 1.0f)};
 }
 
 SpatialMix ComputeSpatialMix(Vec3 listenerPosition, Quat listenerRotation, Vec3 source,

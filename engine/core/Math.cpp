@@ -22,19 +22,19 @@ Vec3 ToEuler(Quat q)
     // q = yaw(y) * pitch(x) * roll(z). Read the angles back from the rotated axes.
     Vec3 f = q * kForward;
     Vec3 u = q * kUp;
-    float pitch = std::asin(glm::clamp(-f.y, -1.0f, 1.0f));
+    float pitch = Asin(glm::clamp(-f.y, -1.0f, 1.0f));
     float yaw, roll;
     if (std::abs(f.y) < 0.99999f) {
-        yaw = std::atan2(f.x, f.z);
+        yaw = Atan2(f.x, f.z);
         // Roll: angle of the up axis about forward, measured against the un-rolled up.
-        Quat noRoll = glm::angleAxis(yaw, kUp) * glm::angleAxis(pitch, kRight);
+        Quat noRoll = RadiansAxis(yaw, kUp) * RadiansAxis(pitch, kRight);
         Vec3 u0 = noRoll * kUp;
         Vec3 r0 = noRoll * kRight;
-        roll = std::atan2(-glm::dot(u, r0), glm::dot(u, u0));
+        roll = Atan2(-glm::dot(u, r0), glm::dot(u, u0));
     } else {
         // Looking straight up or down: fold roll into yaw.
         Vec3 r = q * kRight;
-        yaw = std::atan2(-r.z, r.x);
+        yaw = Atan2(-r.z, r.x);
         roll = 0;
     }
     return {Wrap360(pitch * kRadToDeg), Wrap360(yaw * kRadToDeg), Wrap360(roll * kRadToDeg)};
@@ -71,7 +71,7 @@ Quat FromToRotation(Vec3 from, Vec3 to)
         Vec3 axis = glm::cross(kRight, from);
         if (glm::length(axis) < 1e-6f)
             axis = glm::cross(kUp, from);
-        return glm::angleAxis(kPi, glm::normalize(axis));
+        return RadiansAxis(kPi, glm::normalize(axis));
     }
     Vec3 c = glm::cross(from, to);
     Quat q(1.0f + d, c.x, c.y, c.z);

@@ -6,6 +6,7 @@
 /// Rotations are unit quaternions. Euler angles are degrees, applied roll (z), then pitch (x),
 /// then yaw (y). A positive pitch tilts the forward axis down; a positive yaw turns it right.
 
+#include "engine/core/Trig.h"
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
@@ -31,10 +32,18 @@ inline Quat Identity()
     return Quat(1, 0, 0, 0);
 }
 
+/// Rotation of `radians` about `axis` (unit length), with the game's own sine and cosine so that
+/// every build turns by the same bits.
+inline Quat RadiansAxis(float radians, Vec3 axis)
+{
+    const float half = radians * 0.5f;
+    return Quat(Cos(half), axis * Sin(half));
+}
+
 /// Rotation of `degrees` about `axis` (unit length).
 inline Quat AngleAxis(float degrees, Vec3 axis)
 {
-    return glm::angleAxis(degrees * kDegToRad, axis);
+    return RadiansAxis(degrees * kDegToRad, axis);
 }
 
 /// Euler angles in degrees (x = pitch, y = yaw, z = roll), applied roll, pitch, yaw.

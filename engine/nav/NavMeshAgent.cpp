@@ -95,7 +95,7 @@ void NavMeshAgent::Awake()
     if (!s)
         return;
     Vec3 f = Object().Forward();
-    float yaw = std::atan2(f.x, f.z) * kRadToDeg;
+    float yaw = Atan2(f.x, f.z) * kRadToDeg;
     agent_ = s->World().AddAgent(Object().Path(), Object().Position(), SettingsOf(*this), yaw);
     s->Join(*this);
     if (agent_ != 0) {

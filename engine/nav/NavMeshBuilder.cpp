@@ -121,7 +121,7 @@ NavBuildResult NavMeshBuilder::Build(const NavGeometry& geometry) const
 
     // Which triangles can be stood on, and the bounds of everything.
     std::vector<unsigned char> areas(triCount, RC_NULL_AREA);
-    const float minUp = std::cos(settings.maxSlope * kDegToRad);
+    const float minUp = Cos(settings.maxSlope * kDegToRad);
     Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     bool anyWalkable = false;
     for (std::size_t t = 0; t < triCount; ++t) {

@@ -84,7 +84,7 @@ void NavWorld::Impl::Step(float dt)
 
         const float speed = std::hypot(ag->vel[0], ag->vel[2]);
         if (speed > 0.05f) {
-            const float want = std::atan2(ag->vel[0], ag->vel[2]) * kRadToDeg;
+            const float want = Atan2(ag->vel[0], ag->vel[2]) * kRadToDeg;
             float turn = WrapDegrees(want - a.yaw);
             if (turn > 180)
                 turn -= 360;

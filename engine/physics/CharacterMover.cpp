@@ -357,7 +357,7 @@ MotorResult CharacterMover::Move(std::uint32_t slot, Vec3 displacement, const Mo
     };
     skin = clampSetting(settings.skinWidth, 0.001f, radius * 0.5f, std::min(0.04f, radius * 0.5f));
     stepHeight = clampSetting(settings.stepHeight, 0.0f, 2 * (halfSegment + radius), 0.3f);
-    cosSlopeLimit = std::cos(clampSetting(settings.slopeLimit, 0.0f, 89.0f, 45.0f) * kDegToRad) - 1e-4f;
+    cosSlopeLimit = Cos(clampSetting(settings.slopeLimit, 0.0f, 89.0f, 45.0f) * kDegToRad) - 1e-4f;
     collideMask = w.layerRows[body->layer];
     result = {};
 

@@ -89,7 +89,7 @@ Vec3 ViewportRayDirection(const CameraPose& camera, Vec2 viewport)
     float fov = ClampSetting(camera.verticalFov, 0.01f, 179.0f, 60.0f);
     float aspect = ClampSetting(camera.aspect, 0.01f, 100.0f, 1.0f);
     Vec2 v(ClampSetting(viewport.x, -10, 10, 0.5f), ClampSetting(viewport.y, -10, 10, 0.5f));
-    float tanHalf = std::tan(fov * 0.5f * kDegToRad);
+    float tanHalf = Tan(fov * 0.5f * kDegToRad);
     Vec3 local((2 * v.x - 1) * tanHalf * aspect, (2 * v.y - 1) * tanHalf, 1.0f);
     Quat rot = UnitRotation(camera.rotation).value_or(Identity());
     return glm::normalize(Rotate(rot, local));

@@ -12,7 +12,9 @@ namespace fs::text {
 
 namespace {
 
-constexpr const char* kFontFolder = "/fonts";
+// The page's package puts the fonts in /fonts; the build for node runs on the machine's own files
+// and takes Debian's DejaVu fonts.
+constexpr const char* kFontFolders[] = {"/fonts", "/usr/share/fonts/truetype/dejavu"};
 constexpr const char* kDefaultFamily = "DejaVu Sans";
 
 std::string Stem(std::string_view family)
@@ -66,18 +68,25 @@ private:
 std::unique_ptr<FontCatalogue> FontCatalogue::Create(std::string* error)
 {
     std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(kFontFolder, ec)) {
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".ttf" || ext == ".otf")
-            files.push_back(entry.path().string());
+    std::string folder;
+    for (const char* candidate : kFontFolders) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(candidate, ec)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".ttf" || ext == ".otf")
+                files.push_back(entry.path().string());
+        }
+        if (!files.empty()) {
+            folder = candidate;
+            break;
+        }
     }
     if (files.empty()) {
         if (error)
-            *error = std::string("text: no fonts in ") + kFontFolder;
+            *error = std::string("text: no fonts in ") + kFontFolders[0];
         return nullptr;
     }
-    const std::string first = std::string(kFontFolder) + "/" + Stem(kDefaultFamily) + ".ttf";
+    const std::string first = folder + "/" + Stem(kDefaultFamily) + ".ttf";
     std::sort(files.begin(), files.end(), [&](const std::string& a, const std::string& b) {
         if ((a == first) != (b == first))
             return a == first;

@@ -303,12 +303,13 @@ void TextShaper::EmitLine(const std::vector<Run>& runs, const std::vector<StyleR
     // reverse every stretch of runs at that level or above. Glyphs inside a right-to-left run
     // already come from HarfBuzz in visual order.
     std::vector<int> order(runs.size());
-    FriBidiLevel highest = 0, lowestOdd = 255;
+    // Levels go up to 125; FriBidiLevel is a signed char, so the "no odd level yet" mark is an int.
+    int highest = 0, lowestOdd = 255;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         order[r] = static_cast<int>(r);
-        highest = std::max(highest, runs[r].level);
+        highest = std::max<int>(highest, runs[r].level);
         if (runs[r].level & 1)
-            lowestOdd = std::min(lowestOdd, runs[r].level);
+            lowestOdd = std::min<int>(lowestOdd, runs[r].level);
     }
     for (int level = highest; level >= lowestOdd && level > 0; --level) {
         for (std::size_t i = 0; i < order.size();) {

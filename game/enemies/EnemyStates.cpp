@@ -176,14 +176,14 @@ bool EnemyStates::InCone(Vec3 d, Vec3 f, float dd)
     if (half > 0 && half < 180) {
         if (half != coneHalf_) {
             coneHalf_ = half;
-            coneCos_ = static_cast<float>(std::cos(static_cast<double>(half) * 3.14159265358979323846 / 180));
+            coneCos_ = static_cast<float>(Cos(static_cast<double>(half) * 3.14159265358979323846 / 180));
         }
         if (c > coneCos_ + 1e-4f)
             return true;
         if (c < coneCos_ - 1e-4f)
             return false;
     }
-    return std::acos(c) * 57.29578f < half;
+    return Acos(c) * 57.29578f < half;
 }
 
 void EnemyStates::HiddenShot(Vec3 shotPosition)

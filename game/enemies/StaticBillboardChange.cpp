@@ -49,7 +49,7 @@ float StaticBillboardChange::GetAngle()
     GameObject* camera = GetScene().FindWithTag("MainCamera");
     const Vec3 c = camera ? camera->Position() : Object().Position();
     const Vec3 o = Object().Position();
-    return 180 + std::atan2(c.z - o.z, c.x - o.x) * 57.29578f;
+    return 180 + Atan2(c.z - o.z, c.x - o.x) * 57.29578f;
 }
 
 int StaticBillboardChange::IndexFor(float a)

@@ -25,7 +25,7 @@ void HeadBobbing::Update()
     Vec3 p = Object().LocalPosition();
     float wave = 0;
     if (h != 0 || v != 0) {
-        wave = std::sin(timer);
+        wave = Sin(timer);
         timer += bobbingSpeed;
         if (timer > 6.2831855f)
             timer -= 6.2831855f;

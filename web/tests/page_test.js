@@ -67,6 +67,7 @@ async function waitFor(page, test, what, ms) {
     args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--use-gl=angle',
            '--autoplay-policy=no-user-gesture-required', '--window-size=1280,720'],
   });
+  const figures = {};
   try {
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 720, hasTouch: true });
@@ -83,7 +84,7 @@ async function waitFor(page, test, what, ms) {
     if (!(await waitFor(page, () => window.flatshotScenes.length > 0, 'the menu', 60000))) return;
     const menu = await page.evaluate(() => window.flatshotScenes[0]);
     console.log(`page: first frame of "${menu.name}" ${(menu.at / 1000).toFixed(2)} s after navigation`);
-    fs.writeFileSync(path.join(outDir, 'page-figures.json'), JSON.stringify({ firstFrameSeconds: menu.at / 1000 }));
+    figures.firstFrameSeconds = menu.at / 1000;
 
     // The start tap, then "Play" (the menu's middle button).
     await waitFor(page, () => !document.getElementById('start').hidden, 'the start cover', 10000);
@@ -106,10 +107,18 @@ async function waitFor(page, test, what, ms) {
     await new Promise((r) => setTimeout(r, 2000));
     await touchAt(client, stick.x, stick.y - 80, 'touchEnd');
     const after = await page.screenshot({ path: path.join(outDir, 'page-level-walked.png') });
+    const times = await page.evaluate(() => (window.flatshotFrameMs || []).slice().sort((x, y) => x - y));
+    if (times.length > 0) {
+      const at = (q) => times[Math.floor(q * (times.length - 1))];
+      console.log(`page: scene 1 frame work over ${times.length} frames: median ${at(0.5).toFixed(2)} ms, ` +
+                  `90% ${at(0.9).toFixed(2)} ms, worst ${times[times.length - 1].toFixed(2)} ms`);
+      figures.levelFrameMs = { median: at(0.5), p90: at(0.9), worst: times[times.length - 1], frames: times.length };
+    }
     if (Buffer.compare(before, after) === 0) fail('walking with the touch stick changed nothing on screen');
     const problem = await page.evaluate(() => document.getElementById('problem').hidden ? '' : document.getElementById('problem').textContent);
     if (problem) fail('the page shows a problem: ' + problem);
   } finally {
+    fs.writeFileSync(path.join(outDir, 'page-figures.json'), JSON.stringify(figures, null, 1));
     await browser.close();
     server.close();
   }
