@@ -35,5 +35,7 @@ list(TRANSFORM web_sources PREPEND ${CMAKE_SOURCE_DIR}/app/)
 add_executable(flatshot_node ${web_sources})
 target_link_libraries(flatshot_node PRIVATE ${web_libraries})
 target_compile_definitions(flatshot_node PRIVATE ${web_definitions})
-target_link_options(flatshot_node PRIVATE ${web_common_link} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+target_link_options(flatshot_node PRIVATE ${web_common_link} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+    --pre-js ${CMAKE_SOURCE_DIR}/web/node_env.js)
+set_property(TARGET flatshot_node APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_env.js)
 set_target_properties(flatshot_node PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -77,8 +77,8 @@ bool ReadWordList(const Json& j, StringLocalization& table, ReadContext& ctx)
         std::vector<bool> given(lang.size(), false);
         for (auto& [name, value] : list.items()) {
             ReadContext::Step atEntry(ctx, name);
-            auto offered =
-                std::find_if(lang.begin(), lang.end(), [&](Language l) { return EnumName(l) == name; });
+            auto offered = std::find_if(lang.begin(), lang.end(),
+                                        [&name = name](Language l) { return EnumName(l) == name; });
             if (offered == lang.end()) {
                 std::vector<std::string> names;
                 for (Language l : lang)
