@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""End-to-end run of scene 1's level objects from recorded input (fixtures/level1_objects_route.json).
+"""End-to-end runs of scene 1's level objects from recorded input.
 
-The player runs east along the corridor over the red key (and the pickups there) and back, turns
-south into the west passage, opens the red door there with the key, throws the switch on the passage wall that opens the door beyond, crosses the
-cave to the lift, rides it up to the ledge and walks into the acid there. Dumps taken along the way
-show each step.
+- fixtures/level1_objects_route.json: the player runs east along the corridor over the red key (and
+  the pickups there) and back, turns south into the west passage, opens the red door there with the
+  key, throws the switch on the passage wall that opens the door beyond, crosses the cave to the
+  lift, rides it up to the ledge and walks into the acid there. Dumps along the way show each step.
+- fixtures/level1_east_door.json: the automatic door of the east passage opens as the player walks
+  up to it.
 """
 import os
 import sys
@@ -16,6 +18,7 @@ sys.path.insert(0, HERE)
 from cli_test import FIXTURES, component, find, load_json, run  # noqa: E402
 
 ROUTE = os.path.join(FIXTURES, "level1_objects_route.json")
+EAST = os.path.join(FIXTURES, "level1_east_door.json")
 
 
 class LevelObjectsRoute(unittest.TestCase):
@@ -25,9 +28,9 @@ class LevelObjectsRoute(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def at(self, frames):
+    def at(self, frames, route=ROUTE):
         out = os.path.join(self.tmp.name, f"dump-{frames}.json")
-        r = run("--headless", "--scene", "1", "--input", ROUTE, "--frames", str(frames), "--dump-state", out,
+        r = run("--headless", "--scene", "1", "--input", route, "--frames", str(frames), "--dump-state", out,
                 data_dir=os.path.join(self.tmp.name, f"data-{frames}"))
         self.assertEqual(r.returncode, 0, r.stderr)
         return load_json(out)
@@ -76,6 +79,17 @@ class LevelObjectsRoute(unittest.TestCase):
         self.assertGreater(player["position"][1], 2.4, "up on the ledge")
         _, health = component(dump, "Player", "PlayerHealth")
         self.assertLess(health["health"] + health["armor"], before)
+
+    def test_the_east_door_opens_as_the_player_walks_up_to_it(self):
+        # Run east along the corridor into the second room, turn south and walk into the passage.
+        dump = self.at(160, EAST)
+        _, door = component(dump, "Level Objects/East Door", "DoorScript")
+        self.assertFalse(door["isOpen"], "shut while the player is still in the room")
+        dump = self.at(200, EAST)
+        player, _ = component(dump, "Player", "PlayerMovement")
+        self.assertLess(player["position"][2], -13, "in the door's volume")
+        _, door = component(dump, "Level Objects/East Door", "DoorScript")
+        self.assertTrue(door["isOpen"])
 
 
 if __name__ == "__main__":
