@@ -56,7 +56,8 @@ NavBuildResult Failure(std::string error, Clock::time_point start)
 } // namespace
 
 NavMeshBuilder::NavMeshBuilder(const NavBuildSettings& settings)
-    : settings(settings), threadCount(std::thread::hardware_concurrency() > 1 ? 2 : 1)
+    : settings(settings),
+      threadCount(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)))
 {
     InstallLibraryChecks();
 }

@@ -117,7 +117,8 @@ class NavMeshBuilder
 public:
     explicit NavMeshBuilder(const NavBuildSettings& settings = {});
 
-    /// Worker threads, clamped to 1..8. The default is 2 (1 on a single-core machine).
+    /// Worker threads, clamped to 1..8. The default is the number of cores, at most 4: a level is
+    /// built while it loads, when nothing else runs (a large maze in well under a second).
     void SetThreadCount(int threads);
 
     /// Builds the mesh for `geometry`. A level with nothing walkable gives an empty mesh, not an error.
