@@ -88,12 +88,14 @@ void MyAdsSettings::ShowAds(float delay)
 Routine MyAdsSettings::DelayedShow(float delay)
 {
     co_await WaitForSecondsRealtime(delay);
+    // The pacing is class-wide: a close counts even when the level that asked has gone (it was
+    // restarted while the advertisement showed), so the clock is the engine's, not the asker's.
     if (AdsService* s = Service())
-        s->ShowInterstitial([self = Ref<MyAdsSettings>(this)] {
+        s->ShowInterstitial([self = Ref<MyAdsSettings>(this), engine = &Context()] {
             if (self)
                 self->InterstitialClosed();
             else
-                TimeWhenLastAdsShown = 0; // unreachable in practice: the level went while showing
+                TimeWhenLastAdsShown = static_cast<float>(engine->GetTime().realtimeSinceStartup);
         });
     TimeWhenLastAdsShown = RealTime();
 }

@@ -108,6 +108,36 @@ TEST_F(Pacing, RequestsInsideTheIntervalAreDroppedWithoutCounting)
     EXPECT_EQ(MyAdsSettings::Adsincrement, 3);
 }
 
+TEST_F(Pacing, ClosingAnAdvertisementAfterARestartStillStartsTheInterval)
+{
+    auto quarters = [&](int n) {
+        engine.GetTime().timeScale = 1e-7f;
+        Step(n, 0.25);
+    };
+    Create();
+    quarters(1);
+    settings->ShowInterstitialAds();
+    quarters(1); // 0.5: shown
+    ASSERT_EQ(fake->shown, 1);
+
+    // The level restarts while it shows: the asking component goes, the new level has its own.
+    engine.GetScene().DestroyImmediate(&settings->Object());
+    MyAdsSettings* again = Add<MyAdsSettings>(Make("Ads again"));
+    Create();
+    quarters(10); // 3.0: the player closes it
+    fake->closeLast();
+    EXPECT_FLOAT_EQ(MyAdsSettings::TimeWhenLastAdsShown, 3.0f);
+
+    quarters(30); // 10.5: the next death, 7.5 s after the close, is inside the interval
+    again->ShowInterstitialAds();
+    quarters(4);
+    EXPECT_EQ(fake->shown, 1);
+    quarters(8); // 13.5: past it
+    again->ShowInterstitialAds();
+    quarters(1);
+    EXPECT_EQ(fake->shown, 2);
+}
+
 TEST_F(Pacing, FrequencyShowsOneEligibleRequestInN)
 {
     settings->AdsFrequency = 3;
