@@ -22,7 +22,11 @@ void ChaseState::Watch()
         ToAlertState();
 }
 
-// Whether to attack goes by the length of the path still to walk, not by the straight line.
+// Whether to attack goes by the length of the path still to walk, not by the straight line. The
+// path ends where the mesh put the destination, which can lie short of the target (a target by a
+// wall or off the mesh); the rest of the way counts too. Otherwise an enemy at the edge of its
+// reach would attack on the path, go back to the chase on the straight line the next frame (which
+// is longer), and flip between the two for ever without striking.
 void ChaseState::Chase()
 {
     NavMeshAgent* agent = enemy.navMeshAgent.Get();
@@ -38,8 +42,9 @@ void ChaseState::Chase()
     const EnemyAttackType type = enemy.AttackType;
     const bool melee = type == EnemyAttackType::Melle || type == EnemyAttackType::MelleAndRange;
     const bool ranged = type == EnemyAttackType::Range || type == EnemyAttackType::MelleAndRange;
-    if (!(melee && agent->RemainingDistanceAtMost(enemy.attackRange)) &&
-        !(ranged && agent->RemainingDistanceAtMost(enemy.shootRange)))
+    const float pulled = Distance(agent->Destination(), target->Position());
+    if (!(melee && agent->RemainingDistanceAtMost(enemy.attackRange - pulled)) &&
+        !(ranged && agent->RemainingDistanceAtMost(enemy.shootRange - pulled)))
         return;
     agent->SetStopped(true);
     ToAttackState();

@@ -6,6 +6,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
 #include "game/Messages.h"
+#include "game/enemies/EnemyLevelChecks.h"
 #include "game/enemies/EnemyStates.h"
 
 using namespace fs;
@@ -51,6 +52,7 @@ void Enemy::Describe(TypeInfo<Enemy>& t)
                     ctx.Error("Enemy.Blood", "blood template " + std::to_string(i) + " is empty");
             if (!(e.DeadBodySize.x > 0 && e.DeadBodySize.y > 0 && e.DeadBodySize.z > 0))
                 ctx.Error("Enemy.DeadBodySize", "every side of the dead body's box must be greater than 0");
+            CheckDeadPicture(e, ctx);
         });
 }
 

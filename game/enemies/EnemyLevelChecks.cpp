@@ -4,7 +4,9 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
+#include "game/enemies/DynamicBillboardChange.h"
 #include "game/enemies/Enemy.h"
+#include "game/enemies/EnemyAnimation.h"
 #include "game/enemies/EnemyStates.h"
 
 using namespace fs;
@@ -36,4 +38,32 @@ void AddEnemyLevelChecks(Engine& engine)
                             missing);
         }
     });
+}
+
+void CheckDeadPicture(const Enemy& body, ValidateContext& ctx)
+{
+    const GameObject& o = body.Object();
+    const auto* board = o.GetComponent<DynamicBillboardChange>();
+    const auto* anim = o.GetComponent<Animator>();
+    if (anim && anim->controller) {
+        // An animator writes its frames until it is told to play something else.
+        if (!board || !board->isAnimated) {
+            ctx.Error("Animator", "the Animator would go on playing on the corpse: with an Animator the "
+                                  "dead picture comes from DynamicBillboardChange's death animation "
+                                  "(isAnimated true)");
+        } else if (anim->controller->FindState(board->deathAnim) < 0) {
+            ctx.Error("DynamicBillboardChange.deathAnim",
+                      "the controller has no state \"" + board->deathAnim +
+                          "\", so the corpse would go on showing the frames it had");
+        } else if (!o.GetComponent<EnemyAnimation>()) {
+            ctx.Error("DynamicBillboardChange.deathAnim",
+                      "the death animation and Enemy.deadBody would take turns on the corpse: "
+                      "EnemyAnimation hands the body the animation's frames");
+        }
+    } else if (board && !board->isAnimated && board->deathSprite && body.deadBody &&
+               board->deathSprite != body.deadBody) {
+        ctx.Error("DynamicBillboardChange.deathSprite",
+                  "Enemy.deadBody and DynamicBillboardChange.deathSprite are different pictures; the corpse "
+                  "would show whichever is written last (give both the same one)");
+    }
 }

@@ -14,6 +14,7 @@
 #include "game/enemies/EnemyStateFields.h"
 #include "game/enemies/Missile.h"
 #include "game/enemies/PatrolState.h"
+#include "game/enemies/Vision.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +130,8 @@ bool EnemyStates::EnemySpotted()
     // Without a player there is nobody to see.
     if (!player || !eyes || !physics_)
         return false;
+    if (auto* look = eyes->GetComponent<Vision>())
+        look->HoldFacing();
     const Vec3 e = Object().Position();
     const Vec3 d = player->Position() - e;
     const Vec3 f = eyes->Forward();

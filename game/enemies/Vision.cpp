@@ -23,7 +23,7 @@ void Vision::Start()
     facing_ = Object().Rotation();
 }
 
-void Vision::Update()
+NavMeshAgent* Vision::Agent()
 {
     EnemyStates* states = states_.Get();
     if (!states || &states->Object() != Object().Parent()) {
@@ -32,7 +32,19 @@ void Vision::Update()
     }
     NavMeshAgent* agent = states ? states->navMeshAgent.Get() : nullptr;
     // A dead enemy's agent is off, and its eyes stop turning.
-    if (!agent || !agent->Enabled())
+    return agent && agent->Enabled() ? agent : nullptr;
+}
+
+void Vision::HoldFacing()
+{
+    if (Agent() && std::abs(glm::dot(Object().Rotation(), facing_)) < 0.99999994f)
+        Object().SetRotation(facing_);
+}
+
+void Vision::Update()
+{
+    NavMeshAgent* agent = Agent();
+    if (!agent)
         return;
     destination = agent->Destination();
     const Vec3 eyes = Object().Position();
@@ -50,6 +62,5 @@ void Vision::Update()
     lookedAt_ = destination;
     lookedFrom_ = eyes;
     // Given again whenever the main object has turned (to face the camera) since.
-    if (std::abs(glm::dot(Object().Rotation(), facing_)) < 0.99999994f)
-        Object().SetRotation(facing_);
+    HoldFacing();
 }

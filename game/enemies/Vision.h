@@ -8,6 +8,9 @@
 #include <optional>
 
 class EnemyStates;
+namespace fs {
+class NavMeshAgent;
+}
 
 class Vision : public fs::Component
 {
@@ -17,10 +20,17 @@ public:
 
     void Start() override;
     void Update() override;
+    /// Gives the eyes their own facing again if the main object has turned them since the last
+    /// look (a billboard turns it every frame before the sight test). The sight test calls it, so
+    /// an enemy sees where its eyes look from its very first frame.
+    void HoldFacing();
 
     static void Describe(fs::TypeInfo<Vision>& t);
 
 private:
+    /// The agent the eyes follow, or null when there is none or it is off (the eyes are left alone).
+    fs::NavMeshAgent* Agent();
+
     /// The facing last given, in world space: kept while the destination lies straight below
     /// or above the eyes (an enemy standing at its goal), where a look has no direction.
     fs::Quat facing_{1, 0, 0, 0};

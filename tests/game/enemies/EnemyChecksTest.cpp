@@ -6,6 +6,7 @@
 #include "app/GameModules.h"
 #include "game/enemies/EnemyLevelChecks.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -68,6 +69,13 @@ TEST_F(EnemyChecks, AWholeEnemyPasses)
     EXPECT_TRUE(Check(Grunt()).empty());
 }
 
+// A billboard of four still pictures, and the brute's animator.
+constexpr const char* kStillBoard = R"(, {"type": "DynamicBillboardChange", "sprites": [
+    "art/sprites/enemies/brute/walk_front_0.png", "art/sprites/enemies/brute/walk_back_0.png",
+    "art/sprites/enemies/brute/walk_right_0.png", "art/sprites/enemies/brute/walk_left_0.png"]})";
+constexpr const char* kAnimator =
+    R"(, {"type": "Animator", "controller": "templates/enemies/anim/brute.json"})";
+
 TEST_F(EnemyChecks, EachProblemIsOneMessageNamingTheObjectAndTheField)
 {
     struct Case
@@ -114,6 +122,26 @@ TEST_F(EnemyChecks, EachProblemIsOneMessageNamingTheObjectAndTheField)
         {"an animated billboard without an animator",
          Grunt("", "", R"(, {"type": "DynamicBillboardChange", "isAnimated": true})"), "Grunt",
          "DynamicBillboardChange.isAnimated", "Animator"},
+        // Three components can draw a corpse; a mix of them that would take turns is named.
+        {"an animator that would go on walking on the corpse",
+         Grunt("", "",
+               std::string(R"(, {"type": "Animator", "controller": "templates/enemies/anim/brute.json"})") +
+                   kStillBoard),
+         "Grunt", "Animator", "go on playing on the corpse"},
+        {"a death animation the controller lacks",
+         Grunt("", "", std::string(kAnimator) + R"(, {"type": "EnemyAnimation"},
+             {"type": "DynamicBillboardChange", "isAnimated": true, "deathAnim": "Collapse",
+              "animStates": ["Forward", "Backward", "Right", "Left"]})"),
+         "Grunt", "DynamicBillboardChange.deathAnim", "no state \"Collapse\""},
+        {"a death animation and a dead body taking turns",
+         Grunt("", "", std::string(kAnimator) + R"(, {"type": "DynamicBillboardChange", "isAnimated": true,
+              "animStates": ["Forward", "Backward", "Right", "Left"]})"),
+         "Grunt", "DynamicBillboardChange.deathAnim", "take turns"},
+        {"two different dead pictures",
+         Grunt("", R"(, "deadBody": "art/sprites/enemies/brute/dead.png")",
+               std::string(kStillBoard, std::strlen(kStillBoard) - 1) +
+                   R"(, "deathSprite": "art/sprites/enemies/brute/walk_front_0.png"})"),
+         "Grunt", "DynamicBillboardChange.deathSprite", "different pictures"},
         {"eyes away from any enemy", R"({"name": "Lost", "components": [{"type": "Vision"}]})", "Lost",
          "Vision", "EnemyStates"},
         {"a flip-book without pictures", R"({"name": "Torch", "components": [

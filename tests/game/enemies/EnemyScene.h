@@ -17,6 +17,7 @@
 #include "game/enemies/ChaseState.h"
 #include "game/enemies/Enemy.h"
 #include "game/enemies/EnemyStates.h"
+#include "game/enemies/FaceCamera.h"
 #include "game/enemies/PatrolState.h"
 #include "game/enemies/Vision.h"
 
@@ -112,7 +113,10 @@ protected:
 
     /// A whole enemy: body, behaviour, agent, box and sprite on the main object, eyes on its
     /// child "Vision" 1.5 m up, looking along the main object's facing. Not created until Create().
-    EnemyParts MakeEnemy(const std::string& name, Vec3 at, float yawDegrees = 0, bool turningEyes = false)
+    /// With `billboard` a FaceCamera turns the main object to the camera, ticking before the behaviour
+    /// (as in the game's templates).
+    EnemyParts MakeEnemy(const std::string& name, Vec3 at, float yawDegrees = 0, bool turningEyes = false,
+                         bool billboard = false)
     {
         EnemyParts e;
         e.object = Make(name);
@@ -124,6 +128,8 @@ protected:
         e.box->SetCenter({0, 0.85f, 0});
         e.box->SetSize({0.8f, 1.7f, 0.4f});
         e.renderer = Add<SpriteRenderer>(e.object);
+        if (billboard)
+            Add<FaceCamera>(e.object);
         e.agent = Add<NavMeshAgent>(e.object);
         e.agent->speed = 6;
         e.agent->acceleration = 40;

@@ -250,6 +250,47 @@ TEST_F(Behaviour, AnAttackGoesBackToAChaseOnTheStraightLineDistance)
     EXPECT_EQ(State(), "Chase");
 }
 
+TEST_F(Behaviour, ARangedEnemyAtTheEdgeOfItsReachSettlesInsteadOfFlippingAndFires)
+{
+    // The player stands by the floor's edge, where the mesh (kept an agent's radius off the edge)
+    // pulls the chase's destination 0.4 m short of it: the path is within reach, the line is not.
+    Build({0, 0, 19.9f});
+    e = MakeEnemy("Caster", {0, 0, 9.6f});
+    e.agent->speed = 0;
+    e.states->AttackType = EnemyAttackType::Range;
+    e.states->shootRange = 10.1f;
+    e.states->rangeDelay = 0.1f;
+    e.states->missileSpeed = 0;
+    e.states->missile = MakeTemplate("Missile", [](GameObject& o) { o.AddComponent<Missile>(); });
+    e.states->viewAngle = 120;
+    Create();
+    ASSERT_TRUE(RunUntil([&] { return State() == "Chase"; }, 1));
+    int flips = 0;
+    std::string last = State();
+    for (int frame = 0; frame < 100; ++frame) {
+        Step();
+        flips += State() != last ? 1 : 0;
+        last = State();
+    }
+    EXPECT_EQ(flips, 0) << "out of reach on the straight line: it keeps chasing";
+    EXPECT_EQ(State(), "Chase");
+    EXPECT_EQ(Missiles(), 0);
+
+    // Free to walk, it comes close enough on both counts, stays in the attack and throws.
+    e.agent->speed = 6;
+    ASSERT_TRUE(RunUntil([&] { return State() == "Attack"; }, 2));
+    flips = 0;
+    last = State();
+    for (int frame = 0; frame < 50; ++frame) {
+        Step();
+        flips += State() != last ? 1 : 0;
+        last = State();
+    }
+    EXPECT_EQ(flips, 0);
+    EXPECT_GE(Missiles(), 3);
+    EXPECT_LE(Distance(player->Position(), e.object->Position()), 10.1f);
+}
+
 TEST_F(Behaviour, AMissileThrowerStrikesInMeleeInsideAttackRangeAndThrowsOutsideIt)
 {
     Build({0, 0, 1.5f});

@@ -220,6 +220,26 @@ TEST_F(Eyes, TheEyesKeepTheirWorldFacingWhileTheMainObjectTurns)
     EXPECT_GT(glm::dot(e.eyes->Forward(), before), 0.999f);
 }
 
+TEST_F(Eyes, AnEnemyWithItsBackToThePlayerDoesNotSeeItOnItsFirstFrame)
+{
+    // The player stands behind the guard and looks away from it: the billboard turns the guard's
+    // main object (and with it the eyes) toward the player before anything else ticks.
+    Build({0, 0, -5});
+    player->SetRotation(AngleAxis(180, kUp));
+    EnemyParts guard = MakeEnemy("Guard", {0, 0, 0}, 0, true, true);
+    guard.states->viewAngle = 90;
+    Create();
+    for (int frame = 0; frame < 5; ++frame) {
+        Step();
+        EXPECT_EQ(guard.states->CurrentStateName(), "Patrol") << "frame " << frame;
+        EXPECT_GT(glm::dot(guard.eyes->Forward(), kForward), 0.999f) << "frame " << frame;
+    }
+    // It still sees a player in front of it.
+    PutPlayer({0, 0, 5});
+    Run(0.1f);
+    EXPECT_EQ(guard.states->CurrentStateName(), "Chase");
+}
+
 TEST_F(Eyes, AGuardsEyesKeepTheirFacingAndADeadEnemysEyesStop)
 {
     Build({-15, 0, -15});
