@@ -300,9 +300,10 @@ bool Check(const Graph& graph, std::string* error)
     return GraphChecker(graph).Run(error);
 }
 
-std::optional<Graph> Read(std::span<const std::uint8_t> bytes, std::string* error, const ReadLimits& limits)
+std::optional<Graph> Read(std::span<const std::uint8_t> bytes, std::string* error, const ReadLimits& limits,
+                          std::size_t* trailing)
 {
-    return detail::StreamReader(bytes, limits).Run(error);
+    return detail::StreamReader(bytes, limits).Run(error, trailing);
 }
 
 std::optional<std::vector<std::uint8_t>> Write(const Graph& graph, std::string* error)

@@ -211,10 +211,12 @@ struct ReadLimits
     int maxDepth = 64;
 };
 
-/// Reads one whole stream: SerializationHeaderRecord, records, MessageEnd, and nothing after it.
+/// Reads the first stream of `bytes`: SerializationHeaderRecord, records, MessageEnd. Bytes after
+/// its MessageEnd are left unread, as .NET's own reader leaves them (a file rewritten in place by a
+/// shorter stream keeps the tail of the longer one); their count goes to `trailing` when given.
 /// Returns nullopt and sets `error` (when given) on any fault; the graph then is not half-built.
 std::optional<Graph> Read(std::span<const std::uint8_t> bytes, std::string* error = nullptr,
-                          const ReadLimits& limits = {});
+                          const ReadLimits& limits = {}, std::size_t* trailing = nullptr);
 
 /// Writes the objects reachable from `graph.rootId` as one stream (ids renumbered as described
 /// above). Returns nullopt and sets `error` when the graph is inconsistent: a dangling reference, a

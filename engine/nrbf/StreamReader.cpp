@@ -33,7 +33,7 @@ StreamReader::StreamReader(std::span<const std::uint8_t> bytes, const ReadLimits
     : bytes(bytes), limits(limits)
 {}
 
-std::optional<Graph> StreamReader::Run(std::string* errorOut)
+std::optional<Graph> StreamReader::Run(std::string* errorOut, std::size_t* trailing)
 {
     auto failed = [&]() -> std::optional<Graph> {
         if (errorOut)
@@ -74,10 +74,8 @@ std::optional<Graph> StreamReader::Run(std::string* errorOut)
         if (!ok)
             return failed();
     }
-    if (pos != bytes.size()) {
-        Fail(Num(Remaining()) + " bytes follow MessageEnd");
-        return failed();
-    }
+    if (trailing)
+        *trailing = Remaining();
     std::string why;
     if (!Check(graph, &why)) {
         error = "stream: " + why;

@@ -14,7 +14,7 @@ class StreamReader
 public:
     StreamReader(std::span<const std::uint8_t> bytes, const ReadLimits& limits);
 
-    std::optional<Graph> Run(std::string* error);
+    std::optional<Graph> Run(std::string* error, std::size_t* trailing);
 
 private:
     bool Fail(std::string message, std::size_t at);

@@ -182,10 +182,11 @@ std::vector<std::uint8_t> ProfileCodec::Encode(const TinyData& state)
     return bytes ? std::move(*bytes) : std::vector<std::uint8_t>{};
 }
 
-std::optional<TinyData> ProfileCodec::Decode(std::span<const std::uint8_t> bytes, std::string* error)
+std::optional<TinyData> ProfileCodec::Decode(std::span<const std::uint8_t> bytes, std::string* error,
+                                             std::size_t* trailing)
 {
     std::string why;
-    std::optional<nrbf::Graph> graph = nrbf::Read(bytes, &why);
+    std::optional<nrbf::Graph> graph = nrbf::Read(bytes, &why, {}, trailing);
     if (!graph) {
         Fail(error, "not an MS-NRBF stream: " + why);
         return std::nullopt;

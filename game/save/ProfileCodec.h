@@ -35,7 +35,9 @@ public:
 
     /// The store a stream holds. nullopt, with the reason in `error`, for anything that is not a
     /// well-formed stream of the layout above. A stream whose root is null is an empty store.
-    static std::optional<TinyData> Decode(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+    /// Bytes after the stream's end are ignored; `trailing` (when given) says how many there were.
+    static std::optional<TinyData> Decode(std::span<const std::uint8_t> bytes, std::string* error = nullptr,
+                                          std::size_t* trailing = nullptr);
 };
 
 } // namespace fs

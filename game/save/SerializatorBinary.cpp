@@ -1,5 +1,6 @@
 #include "game/save/SerializatorBinary.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Storage.h"
 #include "game/save/ProfileCodec.h"
 
@@ -32,7 +33,12 @@ std::optional<TinyData> SerializatorBinary::LoadBinary(const std::string& path, 
             *error = "cannot be read, or is larger than " + std::to_string(kMaxProfileBytes) + " bytes";
         return std::nullopt;
     }
-    return ProfileCodec::Decode(*bytes, error);
+    std::size_t trailing = 0;
+    std::optional<TinyData> data = ProfileCodec::Decode(*bytes, error, &trailing);
+    if (data && trailing > 0)
+        Log::Info("save: " + path + ": " + std::to_string(trailing) +
+                  " bytes after the end of its stream are ignored (left by an older, longer file)");
+    return data;
 }
 
 } // namespace fs

@@ -264,6 +264,46 @@ TEST(NrbfReader, TheMinimalStreamOfTheRefusalTableIsGood)
     EXPECT_TRUE(Read(Minimal().bytes, &error)) << error;
 }
 
+TEST(NrbfReader, ReadsTheFirstStreamAndLeavesWhatFollowsItsEndUnread)
+{
+    // A shorter stream written over a longer one in place leaves the longer one's tail behind;
+    // .NET reads the first stream and stops at its MessageEnd.
+    std::vector<std::uint8_t> longer = ForeignStream();
+    const std::vector<std::uint8_t> shorter = Minimal().bytes;
+    ASSERT_LT(shorter.size(), longer.size());
+    std::vector<std::uint8_t> overwritten = longer;
+    std::copy(shorter.begin(), shorter.end(), overwritten.begin());
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::size_t trailing;
+    };
+    std::vector<std::uint8_t> twice = longer;
+    twice.insert(twice.end(), longer.begin(), longer.end());
+    const Case cases[] = {
+        {"one byte",
+         [&] {
+             auto b = shorter;
+             b.push_back(0);
+             return b;
+         }(),
+         1},
+        {"the tail of a longer stream", overwritten, longer.size() - shorter.size()},
+        {"a whole second stream", twice, longer.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        std::size_t trailing = 0;
+        std::optional<Graph> g = Read(c.bytes, &error, {}, &trailing);
+        ASSERT_TRUE(g) << error;
+        EXPECT_EQ(trailing, c.trailing);
+        EXPECT_EQ(Write(*g), Write(*Read(std::span(c.bytes).first(c.bytes.size() - c.trailing))));
+    }
+}
+
 TEST(NrbfReader, RefusesMalformedStreamsWithAClearError)
 {
     struct Case
@@ -279,8 +319,6 @@ TEST(NrbfReader, RefusesMalformedStreamsWithAClearError)
     };
     auto withoutEnd = Minimal().bytes;
     withoutEnd.pop_back();
-    auto trailing = Minimal().bytes;
-    trailing.push_back(0);
     // A class "C" with one member "m" declared by `memberTypes` (type code, additional info).
     auto classWith = [](std::vector<std::uint8_t> memberTypes, std::function<void(StreamBytes&)> rest) {
         StreamBytes b;
@@ -306,7 +344,6 @@ TEST(NrbfReader, RefusesMalformedStreamsWithAClearError)
         {"no header", {0x0B}, "does not start with a SerializationHeaderRecord"},
         {"version 2.0", header(2, 0), "format version 2.0"},
         {"no MessageEnd", withoutEnd, "ends early"},
-        {"bytes after MessageEnd", trailing, "1 bytes follow MessageEnd"},
         {"unknown record type", Minimal({}, [](StreamBytes& b) { b.U8(0x30); }).bytes,
          "unknown record type 48"},
         {"a primitive between objects", Minimal({}, [](StreamBytes& b) { b.U8(0x08).U8(8).I32(1); }).bytes,

@@ -401,6 +401,40 @@ TEST_F(TinySaveSystemTest, AFailedSaveLeavesTheOldProfileIntact)
     EXPECT_EQ(TinySaveSystem::GetString("b"), "more");
 }
 
+TEST_F(TinySaveSystemTest, AProfileFollowedByTheTailOfALongerOneReadsWithOneLogLineAndIsWrittenShort)
+{
+    // A shorter profile written in place over a longer one (as a FileStream opened with
+    // OpenOrCreate does) leaves the older bytes behind its end.
+    TinySaveSystem::SetString("name", std::string(200, 'x'));
+    ASSERT_TRUE(TinySaveSystem::SaveToDisk());
+    std::vector<std::uint8_t> longer = Bytes(Path("Profile.bin"));
+    TinyData shortOne;
+    shortOne.AddItem(TinySaveData(u"SelectedLocalization", Access::Crypt(u"10")));
+    ASSERT_TRUE(SerializatorBinary::SaveBinary(shortOne, Path("Profile.bin")));
+    std::vector<std::uint8_t> overwritten = Bytes(Path("Profile.bin"));
+    const std::size_t written = overwritten.size();
+    ASSERT_LT(written, longer.size());
+    overwritten.insert(overwritten.end(), longer.begin() + static_cast<std::ptrdiff_t>(written),
+                       longer.end());
+    Put(Path("Profile.bin"), overwritten);
+
+    TinySaveSystem::ResetForTests();
+    logLines.clear();
+    TinySaveSystem::Initialize("Profile.bin");
+    EXPECT_EQ(TinySaveSystem::GetInt("SelectedLocalization"), 10);
+    EXPECT_EQ(TinySaveSystem::GetString("name", "none"), "none");
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_NE(
+        logLines[0].find(std::to_string(longer.size() - written) + " bytes after the end of its stream"),
+        std::string::npos)
+        << logLines[0];
+    EXPECT_EQ(FilesInDataDir(), std::vector<std::string>{"Profile.bin"}) << "nothing is set aside";
+
+    // The writer still writes exactly one stream.
+    ASSERT_TRUE(TinySaveSystem::SaveToDisk());
+    EXPECT_EQ(Bytes(Path("Profile.bin")).size(), written);
+}
+
 TEST_F(TinySaveSystemTest, AProfileThatCannotBeReadIsSetAsideAndTheStoreStartsEmpty)
 {
     TinyData real;
