@@ -385,7 +385,10 @@ LoadErrors Engine::ValidateSceneFile(const std::string& filePath)
         return errors;
     }
     // A part is checked as a part: the level-wide checks belong to the scene that includes it.
-    bool isPart = !listed && (display.rfind("scenes/parts/", 0) == 0 || IncludedParts().count(display) > 0);
+    // (Only files of the content folder can be included.)
+    const bool inContent = display != filePath;
+    bool isPart = !listed && (display.rfind("scenes/parts/", 0) == 0 ||
+                              (inContent && IncludedParts().count(display) > 0));
     Scene sandbox(*this);
     SceneBuilder::Result built =
         SceneBuilder::BuildScene(sandbox, *assets_, layerNames_, doc, display, errors);
