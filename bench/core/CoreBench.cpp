@@ -24,8 +24,7 @@ public:
 
 /// A component with no handler for the message, as most components of a target are.
 class Bystander : public Component
-{
-};
+{};
 
 void FrameWithUpdatingObjects(benchmark::State& state)
 {
@@ -45,7 +44,10 @@ void FrameThatMovesObjects(benchmark::State& state)
     class Mover : public Component
     {
     public:
-        void Update() override { Object().SetLocalPosition(Object().LocalPosition() + Vec3(0, 0, DeltaTime())); }
+        void Update() override
+        {
+            Object().SetLocalPosition(Object().LocalPosition() + Vec3(0, 0, DeltaTime()));
+        }
     };
     Engine engine;
     const int n = static_cast<int>(state.range(0));
@@ -82,6 +84,26 @@ void NamedMessageByText(benchmark::State& state)
         o->SendMessage("TakeDamage", 1.0f);
 }
 BENCHMARK(NamedMessageByText);
+
+// Playing the first 2,000 frames of a recorded script of N one-frame entries, as a run does from
+// its start: the cost per frame should not grow with N.
+void ScriptPlayback(benchmark::State& state)
+{
+    const auto entries = static_cast<std::uint64_t>(state.range(0));
+    Json frames = Json::array();
+    for (std::uint64_t i = 0; i < entries; ++i)
+        frames.push_back({{"at", i}, {"hold", i % 2 ? Json::array({"W"}) : Json::array({"A", "Space"})}});
+    InputScript script;
+    std::string error;
+    if (!script.Parse({{"frames", frames}}, &error))
+        state.SkipWithError(error.c_str());
+    for (auto _ : state) {
+        for (std::uint64_t f = 0; f < 2000; ++f)
+            benchmark::DoNotOptimize(script.At(f));
+    }
+    state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(ScriptPlayback)->Arg(2000)->Arg(200000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -51,6 +51,21 @@ const std::vector<KeyNameEntry>& KeyNames()
     return names;
 }
 
+std::string FormatLimit(double v)
+{
+    std::string t = std::to_string(v);
+    t.erase(t.find_last_not_of('0') + 1);
+    if (!t.empty() && t.back() == '.')
+        t.pop_back();
+    return t;
+}
+
+bool IsScriptAxis(const std::string& name)
+{
+    return name == "Horizontal" || name == "Vertical" || name == "Mouse X" || name == "Mouse Y" ||
+           name == "Mouse ScrollWheel";
+}
+
 bool ReadKeyList(const Json& j, std::vector<Key>& out, std::string* error, const std::string& where)
 {
     if (!j.is_array()) {
@@ -89,57 +104,80 @@ std::optional<Key> KeyFromName(std::string_view name)
 
 // ---- scripts --------------------------------------------------------------------------------
 
-bool InputScript::Parse(const Json& root, std::string* error)
+bool InputScript::Parse(const Json& root, std::string* error, const JsonDocument* doc)
 {
     entries_.clear();
     last_ = 0;
+    std::string pointer;
+    // "line N: where: why" when the document is known, so a bad entry is found at once.
     auto fail = [&](const std::string& why) {
-        if (error)
-            *error = why;
+        if (error) {
+            int line = doc ? doc->LineOf(pointer) : 0;
+            *error = (line > 0 ? "line " + std::to_string(line) + ": " : "") + why;
+        }
         entries_.clear();
+        last_ = 0;
         return false;
     };
     if (!root.is_object() || !root.contains("frames") || !root["frames"].is_array())
         return fail("expected {\"frames\": [ ... ]}");
+    for (auto& [key, value] : root.items()) {
+        (void)value;
+        if (key != "frames") {
+            pointer = JsonPointerAppend("", key);
+            return fail("unknown key \"" + key + "\" (an input file has only \"frames\")");
+        }
+    }
     const Json& frames = root["frames"];
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const Json& f = frames[i];
         std::string where = "frames[" + std::to_string(i) + "]";
+        const std::string entryPointer = "/frames/" + std::to_string(i);
+        pointer = entryPointer;
         if (!f.is_object())
             return fail(where + ": expected an object");
         auto frameNumber = [&](const char* key, std::uint64_t& out) {
-            if (!f[key].is_number_integer() || f[key].get<long long>() < 0)
+            pointer = JsonPointerAppend(entryPointer, key);
+            if (!f[key].is_number_integer() || f[key].get<long long>() < 0 ||
+                f[key].get<unsigned long long>() > kMaxFrame)
                 return false;
             out = f[key].get<std::uint64_t>();
             return true;
         };
+        const std::string frameRule = " must be a frame number from 0 to " + std::to_string(kMaxFrame);
         Entry e;
+        e.order = entries_.size();
         bool hasAt = f.contains("at"), hasRange = f.contains("from") || f.contains("to");
         if (hasAt == hasRange)
             return fail(where + ": give either \"at\" or \"from\" and \"to\"");
         if (hasAt) {
             if (!frameNumber("at", e.from))
-                return fail(where + ": \"at\" must be a frame number");
+                return fail(where + ": \"at\"" + frameRule);
             e.to = e.from;
         } else {
-            if (!f.contains("from") || !f.contains("to") || !frameNumber("from", e.from) ||
-                !frameNumber("to", e.to))
-                return fail(where + ": \"from\" and \"to\" must be frame numbers");
+            if (!f.contains("from") || !f.contains("to"))
+                return fail(where + ": give both \"from\" and \"to\"");
+            if (!frameNumber("from", e.from) || !frameNumber("to", e.to))
+                return fail(where + ": \"from\" and \"to\"" + frameRule);
             if (e.to < e.from)
                 return fail(where + ": \"to\" comes before \"from\"");
         }
         for (auto& [key, value] : f.items()) {
             if (key == "at" || key == "from" || key == "to")
                 continue;
+            pointer = JsonPointerAppend(entryPointer, key);
             if (key == "hold" || key == "press") {
                 std::vector<Key> keys;
-                if (!ReadKeyList(value, keys, error, where + "." + key))
-                    return false;
+                std::string why;
+                if (!ReadKeyList(value, keys, &why, where + "." + key))
+                    return fail(why);
                 if (key == "press") {
                     Entry p;
                     p.from = p.to = e.from;
                     p.keys = std::move(keys);
+                    p.order = entries_.size();
                     entries_.push_back(std::move(p));
+                    e.order = entries_.size();
                 } else {
                     e.keys.insert(e.keys.end(), keys.begin(), keys.end());
                 }
@@ -147,26 +185,37 @@ bool InputScript::Parse(const Json& root, std::string* error)
                 if (!value.is_object())
                     return fail(where + ".axes: expected {\"Axis name\": value}");
                 for (auto& [axis, v] : value.items()) {
-                    if (!v.is_number())
-                        return fail(where + ".axes." + axis + ": expected a number");
+                    pointer = JsonPointerAppend(JsonPointerAppend(entryPointer, key), axis);
+                    if (!IsScriptAxis(axis))
+                        return fail(where + ".axes: unknown axis \"" + axis +
+                                    "\" (Horizontal, Vertical, Mouse X, Mouse Y or Mouse ScrollWheel)");
+                    // A finite range: an axis of 1e308 would turn the player's look into infinities.
+                    if (!v.is_number() || !(std::abs(v.get<double>()) <= kMaxAxis))
+                        return fail(where + ".axes." + axis + ": expected a number from -" +
+                                    FormatLimit(kMaxAxis) + " to " + FormatLimit(kMaxAxis));
                     e.axes[axis] = v.get<float>();
                 }
             } else {
-                return fail(where + ": unknown entry \"" + key + "\"");
+                return fail(where + ": unknown entry \"" + key + "\" (at, from, to, hold, press, axes)");
             }
         }
         last_ = std::max(last_, e.to);
         entries_.push_back(std::move(e));
     }
+    // Played back in frame order; `order` keeps the file's order among entries that overlap.
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& x, const Entry& y) { return x.from < y.from; });
+    Rewind();
     return true;
 }
 
 bool InputScript::LoadFile(const std::string& path, std::string* error)
 {
-    auto bytes = Storage::ReadFile(path, 64u << 20);
+    auto bytes = Storage::ReadFile(path, kMaxFileBytes);
     if (!bytes) {
         if (error)
-            *error = "cannot read " + path;
+            *error = "cannot read " + path + " (missing, unreadable or larger than " +
+                     std::to_string(kMaxFileBytes >> 20) + " MB)";
         return false;
     }
     JsonDocument doc;
@@ -176,7 +225,7 @@ bool InputScript::LoadFile(const std::string& path, std::string* error)
             *error = path + ": " + why;
         return false;
     }
-    if (!Parse(doc.Root(), &why)) {
+    if (!Parse(doc.Root(), &why, &doc)) {
         if (error)
             *error = path + ": " + why;
         return false;
@@ -184,12 +233,33 @@ bool InputScript::LoadFile(const std::string& path, std::string* error)
     return true;
 }
 
+void InputScript::Rewind() const
+{
+    next_ = 0;
+    active_.clear();
+    at_ = 0;
+}
+
 InputScript::Frame InputScript::At(std::uint64_t frame) const
 {
+    // Frames are asked for in order: entries join the active set as they begin and leave it once
+    // they end, so each frame costs what is held at it, however long the script.
+    if (frame < at_)
+        Rewind();
+    at_ = frame;
+    while (next_ < entries_.size() && entries_[next_].from <= frame) {
+        const std::size_t index = next_++;
+        auto pos = std::lower_bound(active_.begin(), active_.end(), index, [&](std::size_t a, std::size_t b) {
+            return entries_[a].order < entries_[b].order;
+        });
+        active_.insert(pos, index);
+    }
+    active_.erase(
+        std::remove_if(active_.begin(), active_.end(), [&](std::size_t i) { return entries_[i].to < frame; }),
+        active_.end());
     Frame out;
-    for (const Entry& e : entries_) {
-        if (frame < e.from || frame > e.to)
-            continue;
+    for (std::size_t i : active_) {
+        const Entry& e = entries_[i];
         for (Key k : e.keys)
             if (std::find(out.held.begin(), out.held.end(), k) == out.held.end())
                 out.held.push_back(k);
@@ -257,17 +327,6 @@ InputBindings InputBindings::Defaults()
     b.buttons["Cancel"] = {Key::Escape};
     return b;
 }
-
-namespace {
-std::string FormatLimit(double v)
-{
-    std::string t = std::to_string(v);
-    t.erase(t.find_last_not_of('0') + 1);
-    if (!t.empty() && t.back() == '.')
-        t.pop_back();
-    return t;
-}
-} // namespace
 
 bool InputBindings::Parse(const Json& root, std::string* error)
 {

@@ -130,10 +130,21 @@ public:
         std::map<std::string, float> axes;
     };
 
-    /// Reads a script; false with a message naming the entry when it is malformed.
-    bool Parse(const Json& root, std::string* error);
+    /// Frame numbers go up to this (about 19 days at 60 frames a second).
+    static constexpr std::uint64_t kMaxFrame = 100'000'000;
+    /// Axis values lie within -kMaxAxis..kMaxAxis.
+    static constexpr double kMaxAxis = 1000;
+    /// Script files are at most this large (a recording merges runs of identical frames).
+    static constexpr std::size_t kMaxFileBytes = 16u << 20;
+
+    /// Reads a script; false with a message naming the entry (and with `doc`, its line) when it is
+    /// malformed: unknown keys, controls or axes, frame numbers past kMaxFrame, axis values past
+    /// kMaxAxis.
+    bool Parse(const Json& root, std::string* error, const JsonDocument* doc = nullptr);
+    /// Errors read "path: line N: frames[3].hold: unknown control \"Q1\"".
     bool LoadFile(const std::string& path, std::string* error);
-    /// What the script holds at `frame` (empty past its end).
+    /// What the script holds at `frame` (empty past its end). Asked frame after frame, each call
+    /// costs only what is held at that frame; asking for an earlier frame starts over.
     Frame At(std::uint64_t frame) const;
     std::uint64_t LastFrame() const { return last_; }
 
@@ -143,9 +154,16 @@ private:
         std::uint64_t from = 0, to = 0;
         std::vector<Key> keys;
         std::map<std::string, float> axes;
+        std::size_t order = 0; ///< place in the file: later entries win where they overlap
     };
-    std::vector<Entry> entries_;
+    void Rewind() const;
+
+    std::vector<Entry> entries_; ///< by first frame
     std::uint64_t last_ = 0;
+    // Playback: the next entry to begin, the entries holding now (in file order), the frame asked.
+    mutable std::size_t next_ = 0;
+    mutable std::vector<std::size_t> active_;
+    mutable std::uint64_t at_ = 0;
 };
 
 /// Writes what was held frame by frame in the script form above, merging runs of identical frames.

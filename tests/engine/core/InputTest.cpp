@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace fs;
 
 namespace {
@@ -60,6 +63,69 @@ TEST(Input, MalformedScriptsAreRefusedWithTheEntryNamed)
         EXPECT_FALSE(s.Parse(Json::parse(text), &error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(Input, ScriptFilesAreCheckedOnLoadWithFileAndLine)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"a range to the largest 64-bit integer",
+         "{\"frames\": [\n {\"from\": 0, \"to\": 9223372036854775807}]}",
+         "script.json: line 2: frames[0]: \"from\" and \"to\" must be a frame number from 0 to 100000000"},
+        {"an unknown axis", "{\"frames\": [\n {\"at\": 1,\n  \"axes\": {\"Mouse Z\": 1}}]}",
+         "script.json: line 3: frames[0].axes: unknown axis \"Mouse Z\""},
+        {"an axis beyond any stick or mouse", "{\"frames\": [{\"at\": 1, \"axes\": {\"Mouse X\": 1e308}}]}",
+         "frames[0].axes.Mouse X: expected a number from -1000 to 1000"},
+        {"an axis beyond a double", "{\"frames\": [{\"at\": 1, \"axes\": {\"Mouse X\": 1e309}}]}",
+         "script.json: line 1, column 43: number overflow"},
+        {"an unknown control", "{\"frames\": [\n\n {\"at\": 1, \"press\": [\"Q1\"]}]}",
+         "script.json: line 3: frames[0].press: unknown control \"Q1\""},
+        {"an unknown top-level key", "{\"frames\": [],\n \"speed\": 2}",
+         "script.json: line 2: unknown key \"speed\""},
+        {"a range with one end", "{\"frames\": [{\"from\": 1, \"hold\": [\"W\"]}]}", "give both"},
+        {"nesting without end", std::string(100000, '['), "nested deeper than 128 levels"},
+    };
+    const std::string path = std::filesystem::temp_directory_path() / "script.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path) << c.text;
+        InputScript s;
+        std::string error;
+        EXPECT_FALSE(s.LoadFile(path, &error));
+        EXPECT_NE(error.find(c.expect), std::string::npos) << error;
+        EXPECT_EQ(s.LastFrame(), 0u);
+    }
+    std::filesystem::remove(path);
+}
+
+TEST(Input, OverlappingEntriesPlayAsTheFileOrdersThemWhicheverFrameTheyBeginOn)
+{
+    // Later entries win an axis where they overlap; a hold that began earlier but comes later in
+    // the file still wins over one that began later.
+    auto s = Script(R"({"frames": [{"from": 5, "to": 9, "axes": {"Mouse X": 1}, "hold": ["A"]},
+                                   {"from": 0, "to": 20, "axes": {"Mouse X": 2}, "hold": ["B"]},
+                                   {"at": 7, "press": ["C"], "axes": {"Mouse Y": 3}}]})");
+    struct Expect
+    {
+        std::uint64_t frame;
+        float mouseX;
+        std::vector<Key> held;
+    };
+    const Expect frames[] = {
+        {0, 2, {Key::B}}, {5, 2, {Key::A, Key::B}}, {7, 2, {Key::A, Key::B, Key::C}}, {10, 2, {Key::B}},
+        {21, 0, {}},      {6, 2, {Key::A, Key::B}}};
+    for (const Expect& e : frames) {
+        SCOPED_TRACE(e.frame);
+        InputScript::Frame f = s->At(e.frame);
+        EXPECT_EQ(f.held, e.held);
+        EXPECT_FLOAT_EQ(f.axes.count("Mouse X") ? f.axes["Mouse X"] : 0, e.mouseX);
+    }
+    EXPECT_EQ(s->LastFrame(), 20u);
 }
 
 TEST(Input, KeysAndPointerMakeTheNamedAxes)
