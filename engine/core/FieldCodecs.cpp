@@ -5,6 +5,8 @@
 #include "engine/core/TypeInfo.h"
 #include "engine/core/TypeRegistry.h"
 
+#include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <unordered_map>
 
@@ -179,6 +181,40 @@ void ValidateContext::ErrorAt(const GameObject* where, const std::string& field,
 
 // ---- codecs -----------------------------------------------------------------------------------
 
+namespace {
+std::string Shortest(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+} // namespace
+
+bool CheckMagnitude(double value, ReadContext& ctx)
+{
+    if (std::abs(value) <= kMaxMagnitude)
+        return true;
+    return ctx.Error("expected a number from " + Shortest(-kMaxMagnitude) + " to " + Shortest(kMaxMagnitude));
+}
+
+bool CheckRange(const Json& value, double lo, double hi, ReadContext& ctx)
+{
+    if (value.is_number()) {
+        const double v = value.get<double>();
+        if (v >= lo && v <= hi)
+            return true;
+        return ctx.Error("expected a number from " + Shortest(lo) + " to " + Shortest(hi));
+    }
+    if (value.is_array()) {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            ReadContext::Step step(ctx, i);
+            if (!CheckRange(value[i], lo, hi, ctx))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool ReadFloats(const Json& j, float* out, int count, ReadContext& ctx)
 {
     if (!j.is_array() || static_cast<int>(j.size()) != count)
@@ -186,6 +222,9 @@ bool ReadFloats(const Json& j, float* out, int count, ReadContext& ctx)
     for (int i = 0; i < count; ++i) {
         if (!j[i].is_number())
             return ctx.Error("expected a list of " + std::to_string(count) + " numbers");
+        ReadContext::Step step(ctx, static_cast<std::size_t>(i));
+        if (!CheckMagnitude(j[i].get<double>(), ctx))
+            return false;
         out[i] = j[i].get<float>();
     }
     return true;

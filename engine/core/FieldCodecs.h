@@ -98,6 +98,10 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
         }
         if (j.is_number_float()) {
             double d = j.get<double>();
+            // Compared before the conversion, which is undefined for numbers a type cannot hold.
+            if (!(d >= static_cast<double>(std::numeric_limits<T>::min()) &&
+                  d <= static_cast<double>(std::numeric_limits<T>::max())))
+                return ctx.Error("number out of range");
             if (d != static_cast<double>(static_cast<long long>(d)))
                 return ctx.Error("expected a whole number");
             out = static_cast<T>(d);
@@ -108,12 +112,21 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     static Json Write(T v, WriteContext&) { return v; }
 };
 
+/// Every number a level file gives a field lies within -kMaxMagnitude..kMaxMagnitude: finite, and
+/// far enough inside a float's range that squaring it (distances, lengths) stays finite too.
+constexpr double kMaxMagnitude = 1e9;
+
+/// False (with the error recorded) for a number outside -kMaxMagnitude..kMaxMagnitude.
+bool CheckMagnitude(double value, ReadContext& ctx);
+
 template <class T> struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> : PlainCopy<T>
 {
     static bool Read(const Json& j, T& out, ReadContext& ctx)
     {
         if (!j.is_number())
             return ctx.Error("expected a number");
+        if (!CheckMagnitude(j.get<double>(), ctx))
+            return false;
         out = j.get<T>();
         return true;
     }

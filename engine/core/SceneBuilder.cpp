@@ -26,6 +26,8 @@ constexpr std::size_t kMaxObjects = 100000;
 constexpr std::size_t kMaxDataBytes = 64u << 20;
 // Object references longer than this many steps are refused rather than walked.
 constexpr std::size_t kMaxReferenceSteps = 512;
+// Positions (metres), rotations (degrees) and scales of objects lie within -this..this.
+constexpr double kMaxCoordinate = 100000;
 // Scene parts may include further parts, this many files deep.
 constexpr std::size_t kMaxIncludeDepth = 16;
 
@@ -337,19 +339,20 @@ GameObject* ReadObject(BuildState& st, const Json& j, GameObject* parent)
         else
             SceneBuilder::SetUncreatedFlags(*object, std::nullopt, v.get<bool>());
     });
+    // Physics and navigation work in single precision: a level lies within 100 km of its origin.
     step("position", [&](const Json& v) {
         Vec3 p;
-        if (ReadFloats(v, &p.x, 3, ctx))
+        if (CheckRange(v, -kMaxCoordinate, kMaxCoordinate, ctx) && ReadFloats(v, &p.x, 3, ctx))
             object->SetLocalPosition(p);
     });
     step("rotation", [&](const Json& v) {
         Vec3 e;
-        if (ReadFloats(v, &e.x, 3, ctx))
+        if (CheckRange(v, -kMaxCoordinate, kMaxCoordinate, ctx) && ReadFloats(v, &e.x, 3, ctx))
             object->SetLocalRotation(FromEuler(e));
     });
     step("scale", [&](const Json& v) {
         Vec3 sc;
-        if (ReadVec(v, sc, ctx))
+        if (CheckRange(v, -kMaxCoordinate, kMaxCoordinate, ctx) && ReadVec(v, sc, ctx))
             object->SetLocalScale(sc);
     });
     step("components", [&](const Json& v) {

@@ -30,6 +30,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/MessageArg.h"
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -137,6 +138,11 @@ public:
 
 template <class T, class Enable = void> struct FieldCodec;
 
+/// True when `value` (a number, or a list of numbers and lists) lies within lo..hi; otherwise
+/// records "expected a number from lo to hi" and returns false. Other values pass (their codec
+/// says what is wrong with them).
+bool CheckRange(const Json& value, double lo, double hi, ReadContext& ctx);
+
 template <class A> constexpr ArgKind ArgKindOf()
 {
     using D = std::decay_t<A>;
@@ -232,6 +238,19 @@ public:
             FieldCodec<F>::Copy(static_cast<T*>(dst)->*member, static_cast<const T*>(src)->*member, ctx);
         };
         ReplaceField(std::move(d));
+        return *this;
+    }
+
+    /// Narrows the field declared just before to `lo`..`hi`: a number, or every number of a list or
+    /// vector, outside it is refused when a level loads and by --validate. (Every number field
+    /// already lies within the finite range of FieldCodecs.h; this is for the sensible one.)
+    TypeInfo& Range(double lo, double hi)
+    {
+        assert(!fields.empty() && "Range follows the Field it narrows");
+        FieldDesc& f = fields[lastField_];
+        f.read = [lo, hi, read = std::move(f.read)](void* o, const Json& j, ReadContext& ctx) {
+            return CheckRange(j, lo, hi, ctx) && read(o, j, ctx);
+        };
         return *this;
     }
 
@@ -342,14 +361,17 @@ private:
     }
     void ReplaceField(FieldDesc d)
     {
-        for (FieldDesc& existing : fields) {
-            if (existing.name == d.name) {
-                existing = std::move(d);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].name == d.name) {
+                fields[i] = std::move(d);
+                lastField_ = i;
                 return;
             }
         }
+        lastField_ = fields.size();
         fields.push_back(std::move(d));
     }
+    std::size_t lastField_ = 0;
     void Replace(MethodDesc m)
     {
         for (MethodDesc& existing : methods) {

@@ -12,11 +12,17 @@ namespace fs {
 void NavMeshAgent::Describe(TypeInfo<NavMeshAgent>& t)
 {
     t.Field("speed", &NavMeshAgent::speed)
+        .Range(0, 100)
         .Field("acceleration", &NavMeshAgent::acceleration)
+        .Range(0, 1000)
         .Field("angularSpeed", &NavMeshAgent::angularSpeed)
+        .Range(0, 36000)
         .Field("radius", &NavMeshAgent::radius)
+        .Range(0.05, 5)
         .Field("height", &NavMeshAgent::height)
+        .Range(0.1, 10)
         .Field("stoppingDistance", &NavMeshAgent::stoppingDistance)
+        .Range(0, 100)
         .Field("updateRotation", &NavMeshAgent::updateRotation);
 }
 

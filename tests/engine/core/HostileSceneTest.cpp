@@ -142,6 +142,43 @@ TEST_F(HostileScenes, HugeMapGridsAreRefusedAndTheirProblemsListedOnceEach)
     EXPECT_NE(problems.find("spans at most 4194304 cells"), std::string::npos) << problems;
 }
 
+TEST_F(HostileScenes, NumbersOutsideTheirRangesAreRefusedWithFileLineAndField)
+{
+    struct Case
+    {
+        const char* name;
+        std::string object;
+        const char* field;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"a position far beyond any level", R"("position": [0, 1e308, 0])", "", "from -100000 to 100000"},
+        {"a scale beyond any level", R"("scale": -1e7)", "", "from -100000 to 100000"},
+        {"a number field beyond the finite range", R"("components": [{"type": "Probe", "received": 1e308}])",
+         "Probe.received", "expected a number from -1e+09 to 1e+09"},
+        {"a whole-number field given a huge number",
+         R"("components": [{"type": "Counter", "updates": 1e300}])", "Counter.updates",
+         "number out of range"},
+        {"a map grid with cells of no size",
+         R"("components": [{"type": "MapGrid", "cellSize": 0, "rows": []}])", "MapGrid.cellSize",
+         "expected a number from 0.1 to 100"},
+        {"a brush larger than any level", R"("components": [{"type": "Brush", "size": [1, 1e6, 1]}])",
+         "Brush.size", "from 0 to 10000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        content.Write("level.json", "{\"objects\": [\n {\"name\": \"A\",\n  " + c.object + "}]}");
+        LoadErrors errors;
+        EXPECT_FALSE(engine->LoadSceneNow(1, &errors));
+        ASSERT_EQ(errors.size(), 1u) << errors[0].ToString();
+        EXPECT_EQ(errors[0].line, 3);
+        EXPECT_EQ(errors[0].objectPath, "A");
+        EXPECT_EQ(errors[0].field, c.field);
+        EXPECT_NE(errors[0].message.find(c.expect), std::string::npos) << errors[0].ToString();
+        EXPECT_EQ(Validate("level.json").find("ok"), std::string::npos);
+    }
+}
+
 TEST_F(HostileScenes, BadIncludesNameTheIncludingFileAndLine)
 {
     struct Case
