@@ -14,7 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROUTE = os.path.join(HERE, "fixtures", "level1_to_exit.json")
 
 sys.path.insert(0, HERE)
-from cli_test import GAME, component, load_json  # noqa: E402
+from cli_test import GAME, component, find, load_json  # noqa: E402
 
 END_FRAMES = 271  # the route reaches the exit by then
 
@@ -91,6 +91,26 @@ class Progress(unittest.TestCase):
         self.assertEqual(self.profile()["skill"], "0")
         _, gm = component(self.to_exit(), "GameManager", "GameManager")
         self.assertEqual(gm["Bullet"], 100, "60 to start with and twice the 20 picked up")
+
+    def test_the_enemy_marked_for_the_hardest_skill_is_met_there_alone(self):
+        for skill, present in [("0", False), ("1", False), ("2", True)]:
+            with self.subTest(skill=skill):
+                r = run("--profile-set", "skill=" + skill, data_dir=self.data)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                out = self.path("skill.json")
+                r = run("--headless", "--scene", "1", "--frames", "3", "--dump-state", out, data_dir=self.data)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(find(load_json(out), "Enemies/Brute B (hard)") is not None, present)
+
+    def test_escape_closes_the_skill_screen_and_level_select_back_to_the_menu(self):
+        for what, opening in [("skill screen", [press(5, "Enter")]),
+                              ("level select", [press(5, "Down"), press(8, "Down"), press(11, "Enter")])]:
+            with self.subTest(what):
+                dump = self.menu("escape", opening + [press(14, "Escape"), {"from": 15, "to": 20, "hold": []}])
+                self.assertEqual(dump["scene"]["name"], "MainMenu")
+                for path in ("Canvas/SkillSelect", "Canvas/LevelSelect"):
+                    self.assertFalse(find(dump, path)["activeSelf"], path)
+                self.assertTrue(find(dump, "Canvas/NewGame")["activeSelf"], "the menu's buttons are back")
 
 
 if __name__ == "__main__":
