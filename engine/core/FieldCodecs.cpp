@@ -142,12 +142,15 @@ std::shared_ptr<Asset> ReadContext::LoadAsset(std::type_index kind, const std::s
 int ReadContext::Layer(const Json& value)
 {
     if (value.is_number_integer()) {
-        int l = value.get<int>();
+        // Read wide: a huge number must not wrap round into a layer.
+        long long l = value.is_number_unsigned() && value.get<unsigned long long>() > kLayerCount
+                          ? kLayerCount
+                          : value.get<long long>();
         if (l < 0 || l >= kLayerCount) {
             Error("layers are 0..31");
             return -1;
         }
-        return l;
+        return static_cast<int>(l);
     }
     if (value.is_string() && layerNames) {
         const std::string name = value.get<std::string>();

@@ -138,6 +138,11 @@ template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : P
     static bool Read(const Json& j, E& out, ReadContext& ctx)
     {
         if (j.is_number_integer()) {
+            // Read wide: a huge number must not wrap round into a valid value.
+            if (j.is_number_unsigned()
+                    ? j.get<unsigned long long>() > 0x7fffffffULL
+                    : (j.get<long long>() < -0x80000000LL || j.get<long long>() > 0x7fffffffLL))
+                return ctx.Error("number out of range");
             out = static_cast<E>(j.get<int>());
             return true;
         }

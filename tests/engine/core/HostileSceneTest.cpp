@@ -154,6 +154,7 @@ TEST_F(HostileScenes, NumbersOutsideTheirRangesAreRefusedWithFileLineAndField)
     const Case cases[] = {
         {"a position far beyond any level", R"("position": [0, 1e308, 0])", "", "from -100000 to 100000"},
         {"a scale beyond any level", R"("scale": -1e7)", "", "from -100000 to 100000"},
+        {"a layer that would wrap round to layer 0", R"("layer": 4294967296)", "", "layers are 0..31"},
         {"a number field beyond the finite range", R"("components": [{"type": "Probe", "received": 1e308}])",
          "Probe.received", "expected a number from -1e+09 to 1e+09"},
         {"a whole-number field given a huge number",
