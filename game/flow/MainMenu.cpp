@@ -16,12 +16,21 @@ void MainMenu::Describe(TypeInfo<MainMenu>& t)
 {
     t.Field("levelSelect", &MainMenu::levelSelect)
         .Field("levelButtons", &MainMenu::levelButtons)
+        .Field("closingMessage", &MainMenu::closingMessage)
         .Operation("OpenScene", &MainMenu::OpenScene)
         .Operation("QuitApplication", &MainMenu::QuitApplication)
         .Operation("NewGame", &MainMenu::NewGame)
         .Operation("ContinueGame", &MainMenu::ContinueGame)
         .Operation("OpenLevelSelect", &MainMenu::OpenLevelSelect)
         .Operation("PlayLevelSlot", &MainMenu::PlayLevelSlot);
+}
+
+void MainMenu::Start()
+{
+    if (!Progression::TakeEpisodeEnd())
+        return;
+    if (GameObject* message = closingMessage.Get())
+        message->SetActive(true);
 }
 
 void MainMenu::OpenScene(int sceneNumber)

@@ -18,6 +18,10 @@ public:
     /// The level select screen's buttons, top to bottom; each shows one level it offers. A
     /// button's first Text (its own or a child's) is its caption.
     std::vector<fs::Ref<fs::GameObject>> levelButtons;
+    /// Shown when the menu opens after the episode's last level.
+    fs::Ref<fs::GameObject> closingMessage;
+
+    void Start() override;
 
     void OpenScene(int sceneNumber);
     void QuitApplication();

@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs {
@@ -68,8 +69,16 @@ public:
     /// What ammunition pickups are multiplied by at the current skill.
     static int AmmoFactor();
 
+    /// Set as the last level's "Next level" returns to the menu; the menu takes it once to show
+    /// its closing message.
+    static void AnnounceEpisodeEnd() { episodeEnded = true; }
+    static bool TakeEpisodeEnd() { return std::exchange(episodeEnded, false); }
+
     static std::string Key(const std::string& scene, const char* field);
     static constexpr const char* kSkillKey = "skill";
+
+private:
+    static inline bool episodeEnded = false;
 };
 
 } // namespace fs

@@ -270,5 +270,9 @@ void LevelManager::NextLevel()
             engine.LoadScene(i);
             return;
         }
+    // Past the last level: the menu thanks the player for the whole episode.
+    const int here = engine.ActiveSceneIndex();
+    if (here > 0 && here < static_cast<int>(scenes.size()) && scenes[static_cast<std::size_t>(here)].level)
+        Progression::AnnounceEpisodeEnd();
     engine.LoadScene(0);
 }

@@ -154,3 +154,27 @@ TEST_F(Episode, NewGameStoresTheSkillAndOpensTheFirstLevel)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Episode, NextLevelGoesThroughTheEpisodeAndTheMenuThanksThePlayerAfterTheLast)
+{
+    Write("menu.json", R"({"objects": [
+          {"name": "Menu", "components": [{"type": "MainMenu", "closingMessage": "Closing"}]},
+          {"name": "Closing", "active": false}]})");
+    StartRun(1);
+    LevelManager::Instance()->NextLevel();
+    Step();
+    EXPECT_EQ(engine->ActiveSceneIndex(), 3) << "the test room is skipped";
+    LevelManager::Instance()->NextLevel();
+    Step();
+    ASSERT_EQ(engine->ActiveSceneIndex(), 0);
+    EXPECT_NE(engine->GetScene().Find("Closing"), nullptr) << "the closing message is up";
+
+    // Only once: the menu opened again (from the pause screen, say) shows it no more.
+    engine->LoadScene(0);
+    Step();
+    EXPECT_EQ(engine->GetScene().Find("Closing"), nullptr);
+}
+
+} // namespace
