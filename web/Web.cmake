@@ -23,8 +23,8 @@ target_link_options(flatshot PRIVATE ${web_common_link}
     -lidbfs.js)
 if(FLATSHOT_WEB_DATA)
     target_link_options(flatshot PRIVATE
-        --preload-file ${FLATSHOT_WEB_DATA}/content@/content
-        --preload-file ${FLATSHOT_WEB_DATA}/fonts@/fonts)
+        "SHELL:--preload-file ${FLATSHOT_WEB_DATA}/content@/content"
+        "SHELL:--preload-file ${FLATSHOT_WEB_DATA}/fonts@/fonts")
     set_property(TARGET flatshot APPEND PROPERTY LINK_DEPENDS ${FLATSHOT_WEB_DATA}/stamp)
 endif()
 

@@ -274,6 +274,12 @@ void Window::SwapBuffers()
 
 bool Window::SetFullScreen(bool fullScreen)
 {
+#if defined(__EMSCRIPTEN__)
+    // In a browser the page sizes the canvas to the window and goes full screen on a tap; the
+    // browser refuses both from anywhere else.
+    (void)fullScreen;
+    return true;
+#endif
     if (SDL_SetWindowFullscreen(native->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         return Fail(nullptr, "cannot change full screen");
     return true;
@@ -281,6 +287,12 @@ bool Window::SetFullScreen(bool fullScreen)
 
 bool Window::SetFullScreenMode(const Resolution& mode)
 {
+#if defined(__EMSCRIPTEN__)
+    // In a browser the page sizes the canvas to the window and goes full screen on a tap; the
+    // browser refuses both from anywhere else.
+    (void)mode;
+    return true;
+#endif
     SDL_DisplayMode wanted{};
     wanted.w = mode.width;
     wanted.h = mode.height;
@@ -305,6 +317,12 @@ bool Window::IsFullScreen() const
 
 bool Window::SetWindowedResolution(int width, int height)
 {
+#if defined(__EMSCRIPTEN__)
+    // In a browser the page sizes the canvas to the window and goes full screen on a tap; the
+    // browser refuses both from anywhere else.
+    (void)width, (void)height;
+    return true;
+#endif
     if (width < 1 || height < 1 || width > kMaxWindowSide || height > kMaxWindowSide) {
         Log::Error("platform: windowed resolution out of range");
         return false;

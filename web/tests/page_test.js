@@ -86,12 +86,14 @@ async function waitFor(page, test, what, ms) {
     console.log(`page: first frame of "${menu.name}" ${(menu.at / 1000).toFixed(2)} s after navigation`);
     figures.firstFrameSeconds = menu.at / 1000;
 
-    // The start tap, then "Play" (the menu's middle button).
+    // The start tap, "New game" (the menu's first button), then "Normal" skill: scene 1.
     await waitFor(page, () => !document.getElementById('start').hidden, 'the start cover', 10000);
     await tap(client, 640, 360);
     await new Promise((r) => setTimeout(r, 500));
-    await tap(client, 640, 378);
-    if (!(await waitFor(page, () => window.flatshotScenes.length > 1, 'the level after tapping Play', 60000))) return;
+    await tap(client, 640, 340);
+    await new Promise((r) => setTimeout(r, 700));
+    await tap(client, 640, 360);
+    if (!(await waitFor(page, () => window.flatshotScenes.length > 1, 'the level after tapping New game', 60000))) return;
     const level = await page.evaluate(() => window.flatshotScenes[window.flatshotScenes.length - 1]);
     console.log(`page: "${level.name}" reached`);
     await new Promise((r) => setTimeout(r, 1500));
