@@ -7,8 +7,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/Storage.h"
-#include "engine/platform/InputBridge.h"
 #include "engine/platform/Display.h"
+#include "engine/platform/InputBridge.h"
 #include "engine/platform/Window.h"
 #include "engine/render/RenderService.h"
 #include "engine/ui/UISystem.h"
@@ -23,9 +23,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace fs::app {
@@ -111,6 +114,8 @@ struct Session
     DisplayService* display = nullptr; ///< the engine's, once it has its services
     std::shared_ptr<InputScript> script;
     InputRecorder recorder;
+    /// Set by the gamepad's Back+Start chord; taken by the frame loop.
+    bool padScreenshot = false;
 };
 
 // What the frame loop leaves for the end of the run.
@@ -221,6 +226,66 @@ bool StartEngine(Session& s)
     return true;
 }
 
+// A gamepad takes a screenshot with Back and Start held together.
+constexpr int kPadBack = SDL_CONTROLLER_BUTTON_BACK;
+constexpr int kPadStart = SDL_CONTROLLER_BUTTON_START;
+
+/// Follows one gamepad's Back and Start buttons (`held`, one bit each); true when this event
+/// completes the chord.
+bool ScreenshotChord(unsigned& held, const Event& e)
+{
+    if (e.button != kPadBack && e.button != kPadStart)
+        return false;
+    const unsigned bit = e.button == kPadBack ? 1u : 2u;
+    const bool wasChord = held == 3u;
+    if (e.type == EventType::GamepadButtonDown)
+        held |= bit;
+    else
+        held &= ~bit;
+    return held == 3u && !wasChord;
+}
+
+/// A new file in the data folder's screenshots/ named by the local date and time
+/// ("flatshot-2026-12-26_03-15-02.png"), with -2, -3 ... when that name is taken. Empty, with
+/// `error`, when the folder cannot be made.
+std::string NewScreenshotPath(std::string* error)
+{
+    namespace sfs = std::filesystem;
+    const sfs::path dir = Storage::DataPath("screenshots");
+    std::error_code ec;
+    sfs::create_directories(dir, ec);
+    if (ec || !sfs::is_directory(dir, ec)) {
+        *error = "cannot make the folder " + dir.string();
+        return "";
+    }
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "flatshot-%Y-%m-%d_%H-%M-%S", &local);
+    for (int n = 1;; ++n) {
+        std::string name = std::string(stamp) + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
+        sfs::path path = dir / name;
+        if (!sfs::exists(sfs::symlink_status(path, ec)))
+            return path.string();
+    }
+}
+
+/// Writes the frame to a new file in screenshots/ and says where, or why not, in one log line.
+void SaveScreenshot(const render::Image& shot)
+{
+    std::string error;
+    if (shot.rgba.empty()) {
+        Log::Warning("screenshot: no frame was drawn, so there is nothing to write");
+        return;
+    }
+    std::string path = NewScreenshotPath(&error);
+    if (!path.empty() && render::WritePngFile(path, shot, &error))
+        Log::Info("screenshot: wrote " + path);
+    else
+        Log::Warning("screenshot: " + error);
+}
+
 /// Window events reach the input; a windowed run polls them every frame and keeps its frame rate.
 void ConnectWindow(Session& s)
 {
@@ -236,11 +301,16 @@ void ConnectWindow(Session& s)
         bridge.SetWindowSize(window.Width(), window.Height());
     };
     fitToWindow();
-    window.SetEventListener([&bridge, fitToWindow](const Event& e) {
-        bridge.Handle(e);
-        if (e.type == EventType::Resized)
-            fitToWindow();
-    });
+    window.SetEventListener(
+        [&bridge, fitToWindow, &s, pads = std::map<int, unsigned>()](const Event& e) mutable {
+            bridge.Handle(e);
+            if (e.type == EventType::Resized)
+                fitToWindow();
+            if (e.type == EventType::GamepadButtonDown || e.type == EventType::GamepadButtonUp)
+                s.padScreenshot |= ScreenshotChord(pads[e.gamepad], e);
+            else if (e.type == EventType::GamepadRemoved)
+                pads.erase(e.gamepad);
+        });
     if (s.o.headless)
         return;
     engine.pollInput = [&window, &bridge](Engine& e) {
@@ -313,6 +383,31 @@ std::optional<long long> FrameCount(const Session& s)
     return o.frames;
 }
 
+/// The keys for everyone that belong to the window: a screenshot of the frame just drawn, and
+/// full screen on and off (windowed runs).
+void HandleWindowKeys(Session& s, bool drawn)
+{
+    Input& input = s.engine->GetInput();
+    const bool pad = std::exchange(s.padScreenshot, false);
+    if (input.GetButtonDown("Screenshot") || pad) {
+        RenderService* render = s.engine->Get<RenderService>();
+        if (!drawn) {
+            // Headless runs draw only their last frames: this one is drawn now, as it stands.
+            render->SetDrawing(true);
+            render->Render();
+            render->SetDrawing(false);
+        }
+        SaveScreenshot(render->ReadPixels());
+    }
+    if (s.o.headless || !s.display)
+        return;
+    const bool altEnter = input.GetKeyDown(Key::Enter) && input.GetKey(Key::LeftAlt);
+    if (input.GetButtonDown("FullScreen") || altEnter) {
+        s.display->SetFullScreen(!s.display->FullScreen());
+        Log::Info(std::string("screen: ") + (s.display->FullScreen() ? "full screen" : "windowed"));
+    }
+}
+
 FrameResults RunFrames(Session& s)
 {
     const RunOptions& o = s.o;
@@ -330,8 +425,11 @@ FrameResults RunFrames(Session& s)
             dt = std::chrono::duration<double>(now - last).count();
             last = now;
         }
-        if (o.headless && frames && o.bench == 0)
-            render->SetDrawing(*frames - frame <= kScreenshotFramesDrawn);
+        bool drawn = true;
+        if (o.headless && frames && o.bench == 0) {
+            drawn = *frames - frame <= kScreenshotFramesDrawn;
+            render->SetDrawing(drawn);
+        }
         auto frameStart = std::chrono::steady_clock::now();
         engine.Frame(dt);
         if (o.bench > 0) {
@@ -346,6 +444,8 @@ FrameResults RunFrames(Session& s)
         bool lastFrame = (frames && frame + 1 >= *frames) || engine.QuitRequested();
         if (!o.screenshotFile.empty() && lastFrame)
             results.shot = render->ReadPixels(); // before the swap, while the frame is still there
+        if (s.window)
+            HandleWindowKeys(s, drawn);
         if (s.window && !o.headless) {
             s.window->SwapBuffers();
             s.display->WaitForNextFrame();

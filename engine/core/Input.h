@@ -5,7 +5,9 @@
 /// Sources feed it (the platform's keyboard, mouse and gamepad; on-screen touch controls;
 /// recorded input) and once a frame NewFrame() turns what they hold into this frame's state.
 /// Axes: "Horizontal" and "Vertical" (keys, sticks; -1..1), "Mouse X" and "Mouse Y" (pointer
-/// motion x sensitivity; up is positive), "Mouse ScrollWheel" (notches x 0.1). Button "Jump".
+/// motion x sensitivity; up is positive), "Mouse ScrollWheel" (notches x 0.1). Buttons "Jump",
+/// "Fire1", "Fire2", "Submit", "Cancel", and the keys for everyone: "Restart" (F5, the level starts
+/// over), "Screenshot" (F12) and "FullScreen" (F11; Alt+Enter too).
 
 #include "engine/core/JsonDocument.h"
 #include "engine/core/Math.h"

@@ -127,6 +127,11 @@ void GameManager::InitGame()
 // Runs while paused, dead and on the end screen too.
 void GameManager::Update()
 {
+    if (Context().GetInput().GetButtonDown("Restart")) {
+        Log::Info("level: starting " + Context().ActiveSceneName() + " over");
+        RestartLevel();
+        return;
+    }
     if (Context().GetInput().GetKeyDown(Key::Escape)) {
         paused = !paused;
         if (GameObject* p = pauseScreen.Get())
