@@ -3,8 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "game/ads/MyAdsSettings.h"
-#include "game/player/PlayerHealth.h"
-#include "game/player/PlayerMovement.h"
+#include "game/player/PlayerDown.h"
 #include "game/save/TinySaveSystem.h"
 
 using namespace fs;
@@ -165,18 +164,7 @@ void GameManager::UnPause()
 
 void GameManager::PlayerDeath()
 {
-    GameObject* player = GetScene().FindWithTag("Player");
-    if (player) {
-        if (auto* m = player->GetComponent<PlayerMovement>())
-            m->SetEnabled(false);
-        if (auto* h = player->GetComponent<PlayerHealth>())
-            h->SetEnabled(false);
-        // The camera stays, so the world stays in view; a child named "Canvas" goes whatever its tag.
-        std::vector<GameObject*> children = player->Children();
-        for (GameObject* child : children)
-            if (!child->CompareTag("MainCamera") || child->Name() == "Canvas")
-                child->SetActive(false);
-    }
+    PutPlayerDown(GetScene());
     if (GameObject* d = deathScreen.Get())
         d->SetActive(true);
     if (MyAdsSettings* ads = MyAdsSettings::Instance())

@@ -7,8 +7,7 @@
 #include "game/flow/Progression.h"
 #include "game/level/BonusScript.h"
 #include "game/level/SecretScript.h"
-#include "game/player/PlayerHealth.h"
-#include "game/player/PlayerMovement.h"
+#include "game/player/PlayerDown.h"
 #include "game/settings/StringLocalization.h"
 
 #include <cmath>
@@ -210,17 +209,7 @@ void LevelManager::GenerateEndStats()
     input.SetCursorVisible(true);
     input.SetCursorLocked(false);
 
-    if (GameObject* player = GetScene().FindWithTag("Player")) {
-        if (auto* m = player->GetComponent<PlayerMovement>())
-            m->SetEnabled(false);
-        if (auto* h = player->GetComponent<PlayerHealth>())
-            h->SetEnabled(false);
-        // As on the death screen: the camera stays, so the level stays in view behind the panel.
-        std::vector<GameObject*> children = player->Children();
-        for (GameObject* child : children)
-            if (!child->CompareTag("MainCamera") || child->Name() == "Canvas")
-                child->SetActive(false);
-    }
+    PutPlayerDown(GetScene());
 
     EndLevel = true;
     if (GameObject* panel = EndPanel.Get())
