@@ -325,6 +325,7 @@ InputBindings InputBindings::Defaults()
     b.buttons["Fire2"] = {Key::MouseRight};
     b.buttons["Submit"] = {Key::Enter, Key::Space};
     b.buttons["Cancel"] = {Key::Escape};
+    b.buttons["Pause"] = {Key::Escape};
     b.buttons["Restart"] = {Key::F5};
     b.buttons["Screenshot"] = {Key::F12};
     b.buttons["FullScreen"] = {Key::F11};

@@ -150,6 +150,13 @@ const Candidate* Nearest(const std::vector<Candidate>& all, const Candidate& fro
 
 } // namespace
 
+void FocusNavigator::SetFocus(Selectable* selectable)
+{
+    focused_ = Ref<Selectable>(selectable);
+    requested_ = focused_;
+    requestFrames_ = 2;
+}
+
 void FocusNavigator::Update(const UILayout& layout, const Input& input, float realDelta, Actions& actions)
 {
     std::vector<Candidate> all = Candidates(layout);
@@ -163,10 +170,19 @@ void FocusNavigator::Update(const UILayout& layout, const Input& input, float re
     for (const Candidate& c : all)
         seen_.push_back(c.selectable);
     const Candidate* current = nullptr;
-    for (const Candidate& c : all)
+    const Candidate* requested = nullptr;
+    for (const Candidate& c : all) {
         if (c.selectable == focused_.Get())
             current = &c;
-    const Candidate* first = !opened.empty() ? TopLeft(opened) : current ? nullptr : TopLeft(all);
+        if (requested_.Get() && c.selectable == requested_.Get())
+            requested = &c;
+    }
+    if (requested || --requestFrames_ <= 0)
+        requested_.Reset();
+    const Candidate* first = requested         ? requested
+                             : !opened.empty() ? TopLeft(opened)
+                             : current         ? nullptr
+                                               : TopLeft(all);
     if (first) {
         focused_ = Ref<Selectable>(first->selectable);
         current = first;

@@ -29,12 +29,16 @@ public:
     void Update(const UILayout& layout, const Input& input, float realDelta, Actions& actions);
 
     Selectable* Focused() const { return focused_.Get(); }
-    void SetFocus(Selectable* selectable) { focused_ = Ref<Selectable>(selectable); }
+    /// Focuses `selectable` now; if it is not on screen yet (its screen opens this frame or the
+    /// next), it takes the focus when it shows, instead of the new screen's first Selectable.
+    void SetFocus(Selectable* selectable);
     /// Whether Enter or Space is held on the focused Selectable.
     bool Submitting() const { return submitting_; }
 
 private:
     Ref<Selectable> focused_;
+    Ref<Selectable> requested_;
+    int requestFrames_ = 0; ///< Updates left for `requested_` to show up
     /// The Selectables that could take the focus last frame, to tell when a screen opens.
     std::vector<const Selectable*> seen_;
     bool submitting_ = false;

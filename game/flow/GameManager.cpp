@@ -5,6 +5,7 @@
 #include "game/ads/MyAdsSettings.h"
 #include "game/player/PlayerDown.h"
 #include "game/save/TinySaveSystem.h"
+#include "game/ui/ClosableScreen.h"
 
 using namespace fs;
 
@@ -131,9 +132,16 @@ void GameManager::Update()
         RestartLevel();
         return;
     }
-    if (Context().GetInput().GetKeyDown(Key::Escape)) {
+    const Input& input = Context().GetInput();
+    // Escape always pauses and resumes, whatever "Pause" is bound to, so no binding locks a
+    // player out of the menu.
+    if (input.GetButtonDown("Pause") || input.GetKeyDown(Key::Escape)) {
+        // A screen open over the pause screen (the settings) closes first, by itself.
+        GameObject* p = pauseScreen.Get();
+        if (paused && p && p->GetComponentInChildren<ClosableScreen>())
+            return;
         paused = !paused;
-        if (GameObject* p = pauseScreen.Get())
+        if (p)
             p->SetActive(paused);
         CheckPauseGame();
     }

@@ -137,6 +137,35 @@ class SettingsEndToEnd(unittest.TestCase):
                     _, label = component(json.load(f), "Canvas/NewGame/Label", "Text")
                 self.assertEqual(label["text"], play)
 
+    def test_a_page_of_settings_opens_from_its_button_and_escape_goes_back_to_that_button(self):
+        # Settings, then Down to the page buttons under the effects volume: Controls opens its page.
+        # Escape closes the page alone (the settings stay), with the focus on Controls again, so
+        # Enter opens the page once more; two more Escapes close the settings and nothing else.
+        frames, t = [press(5, "Down"), press(8, "Down"), press(11, "Down"), press(14, "Enter")], 24
+        for _ in range(7):
+            frames.append(press(t, "Down"))
+            t += 6
+        marks = {}
+        for step in ["Enter", "Escape", "Enter", "Escape", "Escape"]:
+            frames.append(press(t, step))
+            marks[t + 5] = step
+            t += 10
+        steps = []
+        for at in sorted(marks):
+            script = self.path("page.json")
+            with open(script, "w") as f:
+                json.dump({"frames": [fr for fr in frames if fr["at"] < at] + [{"from": at - 1, "to": at, "hold": []}]}, f)
+            dump = self.path("page-dump.json")
+            r = run("--headless", "--scene", "0", "--input", script, "--dump-state", dump, data_dir=self.data)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(dump, encoding="utf-8") as f:
+                active = {o["path"]: o["active"] for o in json.load(f)["objects"]}
+            steps.append((marks[at], active["Canvas/Settings/Panel"], active["Canvas/Settings/Panel/Controls"],
+                          active["Canvas/Settings/Panel/Title"], active["Canvas/NewGame"]))
+        self.assertEqual(steps, [("Enter", True, True, False, False), ("Escape", True, False, True, False),
+                                 ("Enter", True, True, False, False), ("Escape", True, False, True, False),
+                                 ("Escape", False, False, False, True)])
+
     def test_validate_reports_a_label_whose_key_is_missing(self):
         scene = self.path("bad_label.json")
         with open(scene, "w") as f:

@@ -72,6 +72,34 @@ TEST_F(Focus, AScreenOpeningOverAnotherTakesTheFocusToItsFirstButton)
     EXPECT_EQ(clicks["Back"], 1) << "Enter acts at once on the screen that opened";
 }
 
+TEST_F(Focus, AButtonGivenTheFocusBeforeItsScreenShowsKeepsItWhenTheScreenComesBack)
+{
+    // A page over the menu closes: the menu comes back with the focus on the button that opened
+    // the page, not on its first button.
+    screen->SetActive(false);
+    Step();
+    ui->SetFocus(quit);
+    screen->SetActive(true);
+    Step();
+    EXPECT_EQ(ui->Focused(), quit);
+    Press(Key::Enter);
+    EXPECT_EQ(clicks["Quit"], 1);
+
+    // A request for a button that does not show within a frame or two is dropped: when its
+    // screen opens later, that screen's first button takes the focus as usual.
+    GameObject* other = MakeRect(canvas, "Other", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    Button* first = MakeButton(other, "First", At({0, 300}, {240, 50}), &clicks["First"]);
+    Button* lower = MakeButton(other, "Lower", At({0, -300}, {240, 50}), &clicks["Lower"]);
+    other->SetActive(false);
+    Step();
+    ui->SetFocus(lower);
+    for (int i = 0; i < 3; ++i)
+        Step();
+    other->SetActive(true);
+    Step();
+    EXPECT_EQ(ui->Focused(), first);
+}
+
 TEST_F(Focus, TheFocusedButtonIsFramedInABrightColourWhenDrawn)
 {
     auto framed = [&] {

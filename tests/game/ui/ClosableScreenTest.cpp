@@ -52,4 +52,29 @@ TEST_F(SettingsOverPause, ItIsClosedWhenThePauseScreenComesBack)
     EXPECT_TRUE(settings->ActiveInHierarchy());
 }
 
+// A page of the settings (Controls) placed inside the settings screen, opened by its button.
+class PageOfSettings : public SettingsOverPause
+{
+protected:
+    PageOfSettings()
+    {
+        page = Make("Controls", settings);
+        Add<ClosableScreen>(page);
+        Create();
+    }
+    GameObject* page = nullptr;
+};
+
+TEST_F(PageOfSettings, OneEscapeClosesThePageAndTheNextTheSettings)
+{
+    Step();
+    ASSERT_TRUE(page->ActiveInHierarchy());
+    PressEscape();
+    EXPECT_FALSE(page->ActiveSelf());
+    EXPECT_TRUE(settings->ActiveSelf()) << "the settings screen stays for the next Escape";
+    PressEscape();
+    EXPECT_FALSE(settings->ActiveSelf());
+    EXPECT_TRUE(pause->ActiveSelf());
+}
+
 } // namespace
