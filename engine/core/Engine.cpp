@@ -183,6 +183,13 @@ bool Engine::LoadSceneList(const std::string& assetPath, LoadErrors* errors)
                 else
                     entry.level = e["level"].get<bool>();
             }
+            if (e.contains("title")) {
+                ReadContext::Step k(ctx, "title");
+                if (!e["title"].is_string())
+                    ctx.Error("expected a text key of the translation table, in quotes");
+                else
+                    entry.title = e["title"].get<std::string>();
+            }
             scenes.push_back(std::move(entry));
         }
     }

@@ -39,6 +39,9 @@ struct SceneEntry
     std::string file;
     /// A level a player plays through (false for test rooms): "next level" skips the others.
     bool level = true;
+    /// Key of the name players see in the game's translation table ("level.level1"); empty for
+    /// none, and the scene's own name is shown.
+    std::string title{};
 };
 
 /// Settings the scene list gives every level (navigation builds read these).

@@ -81,12 +81,13 @@ Text* Caption(GameObject& button)
 
 } // namespace
 
-std::string MainMenu::LevelCaption(Engine& engine, const std::string& scene)
+std::string MainMenu::LevelCaption(Engine& engine, int index)
 {
-    const LevelRecord r = Progression::Read(scene);
+    const std::string title = Progression::Title(engine, index);
+    const LevelRecord r = Progression::Read(engine.SceneList()[static_cast<std::size_t>(index)].name);
     if (!r.finished)
-        return scene + "   " + TranslatedCaption(engine, "levels.new", "New");
-    return scene + "   " + TranslatedCaption(engine, "end.time", "TIME") + " " +
+        return title + "   " + TranslatedCaption(engine, "levels.new", "New");
+    return title + "   " + TranslatedCaption(engine, "end.time", "TIME") + " " +
            LevelManager::FormatTime(r.bestTime) + "   " + TranslatedCaption(engine, "end.items", "ITEMS") +
            " " + std::to_string(r.items) + "/" + std::to_string(r.itemsTotal) + "   " +
            TranslatedCaption(engine, "end.secrets", "SECRETS") + " " + std::to_string(r.secrets) + "/" +
@@ -110,7 +111,7 @@ void MainMenu::OpenLevelSelect()
         const int index = unlocked[slot];
         shown_.push_back(index);
         if (Text* t = Caption(*button))
-            t->text = LevelCaption(engine, scenes[static_cast<std::size_t>(index)].name);
+            t->text = LevelCaption(engine, index);
     }
     if (unlocked.size() > levelButtons.size())
         Log::Warning("menu: level select has " + std::to_string(levelButtons.size()) + " buttons for " +

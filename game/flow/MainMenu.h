@@ -34,8 +34,9 @@ public:
     /// Opens the level the `slot`-th level button shows (nothing for an empty slot).
     void PlayLevelSlot(int slot);
 
-    /// A level button's caption: the level's name and, once finished, its best figures.
-    static std::string LevelCaption(fs::Engine& engine, const std::string& scene);
+    /// A level button's caption: the level's name as players see it and, once finished, its
+    /// best figures. `index` is the level's number in the scene list.
+    static std::string LevelCaption(fs::Engine& engine, int index);
 
     static void Describe(fs::TypeInfo<MainMenu>& t);
 

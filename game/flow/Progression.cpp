@@ -1,6 +1,7 @@
 #include "game/flow/Progression.h"
 
 #include "game/save/TinySaveSystem.h"
+#include "game/settings/StringLocalization.h"
 
 #include <algorithm>
 
@@ -44,6 +45,15 @@ LevelRecord Progression::Read(const std::string& scene)
     r.secrets = TinySaveSystem::GetInt(Key(scene, "secrets"), 0);
     r.secretsTotal = TinySaveSystem::GetInt(Key(scene, "secretsOf"), 0);
     return r;
+}
+
+std::string Progression::Title(Engine& engine, int index)
+{
+    const std::vector<SceneEntry>& scenes = engine.SceneList();
+    if (index < 0 || index >= static_cast<int>(scenes.size()))
+        return "";
+    const SceneEntry& entry = scenes[static_cast<std::size_t>(index)];
+    return entry.title.empty() ? entry.name : TranslatedCaption(engine, entry.title, entry.name);
 }
 
 std::vector<int> Progression::Levels(const std::vector<SceneEntry>& scenes)

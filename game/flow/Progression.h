@@ -62,6 +62,10 @@ public:
     /// The levels level select offers: every finished one and the first unfinished one.
     static std::vector<int> Unlocked(const std::vector<SceneEntry>& scenes);
 
+    /// The name players see for scene `index`: its title in the player's language, else the
+    /// scene's own name ("" for an index out of the list).
+    static std::string Title(Engine& engine, int index);
+
     static Skill GetSkill();
     static void SetSkill(Skill skill);
     /// What the player's damage is multiplied by at the current skill.

@@ -93,6 +93,8 @@ void LevelManager::Start()
     // The pause screen is hidden as the level starts, so its line is looked up hidden or not.
     if (GameObject* o = FindEvenHidden(scene, kPauseStatsPath))
         PauseStatsTxt = o->GetComponent<Text>();
+    if (GameObject* o = FindEvenHidden(scene, kPauseLevelPath))
+        pauseLevelTxt_ = o->GetComponent<Text>();
     if (GameObject* panel = EndPanel.Get())
         panel->SetActive(false);
 }
@@ -104,6 +106,9 @@ void LevelManager::Update()
         timer += DeltaTime();
     if (Text* t = PauseStatsTxt.Get(); t && t->Object().ActiveInHierarchy())
         t->text = StatsLine();
+    // Refreshed while shown, as the pause screen's settings may change the language.
+    if (Text* t = pauseLevelTxt_.Get(); t && t->Object().ActiveInHierarchy())
+        t->text = Progression::Title(Context(), Context().ActiveSceneIndex());
 }
 
 void LevelManager::CountEnemies(int* killed, int* total) const

@@ -79,6 +79,11 @@ public:
         "GameManager/Canvas/EndScreen/Button_Container/Secrets/Secrets_txt";
     static constexpr const char* kKillsPath = "GameManager/Canvas/EndScreen/Button_Container/Kills/Kills_txt";
     static constexpr const char* kPauseStatsPath = "GameManager/Canvas/PauseScreen/Stats";
+    /// The pause screen's line with the level's name.
+    static constexpr const char* kPauseLevelPath = "GameManager/Canvas/PauseScreen/Level";
 
     static void Describe(fs::TypeInfo<LevelManager>& t);
+
+private:
+    fs::Ref<fs::Text> pauseLevelTxt_;
 };

@@ -67,7 +67,7 @@ class Progress(unittest.TestCase):
         before = self.menu("before", [press(5, "Down"), press(8, "Down"), press(11, "Enter"),
                                       {"from": 12, "to": 16, "hold": []}])
         _, caption = component(before, "Canvas/LevelSelect/Level0/Label", "Text")
-        self.assertEqual(caption["text"], "Level1   Not finished yet")
+        self.assertEqual(caption["text"], "Outpost   Not finished yet")
 
         end = self.to_exit()
         _, kills = component(end, "GameManager/Canvas/EndScreen/Button_Container/Kills/Kills_txt", "Text")
@@ -82,7 +82,7 @@ class Progress(unittest.TestCase):
         after = self.menu("after", [press(5, "Down"), press(8, "Down"), press(11, "Enter"),
                                     {"from": 12, "to": 16, "hold": []}])
         _, caption = component(after, "Canvas/LevelSelect/Level0/Label", "Text")
-        self.assertEqual(caption["text"], "Level1   TIME 00:03   ITEMS 4/16   SECRETS 1/2")
+        self.assertEqual(caption["text"], "Outpost   TIME 00:03   ITEMS 4/16   SECRETS 1/2")
 
     def test_the_easiest_skill_is_stored_from_the_menu_and_doubles_ammunition_pickups(self):
         # New game, then Easy (the skill screen's first button has the focus).

@@ -3,6 +3,7 @@
 // and a new run of the game (the profile read back from disk) still shows it.
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonDocument.h"
 #include "engine/core/Log.h"
 #include "engine/core/Storage.h"
 #include "engine/ui/UI.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 using namespace fs;
 
@@ -175,6 +177,67 @@ TEST_F(Episode, NextLevelGoesThroughTheEpisodeAndTheMenuThanksThePlayerAfterTheL
     engine->LoadScene(0);
     Step();
     EXPECT_EQ(engine->GetScene().Find("Closing"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Players see a level's title from the translation table; a title the table lacks falls back
+// to the scene's name rather than to the table's "unavailable key" text.
+TEST_F(Episode, LevelSelectAndThePauseScreenNameLevelsByTheirTitles)
+{
+    Write("scenes.json", R"({"scenes": [{"name": "Menu", "file": "menu.json"},
+                                        {"name": "Cellar", "file": "level.json", "title": "level.cellar"},
+                                        {"name": "Tower", "file": "level.json", "title": "level.nowhere"}]})");
+    std::filesystem::create_directories(dir + "/content/localization");
+    Write("localization/languages.json", R"({"type": "LocalizationManager", "lang": ["German"]})");
+    Write("localization/strings.json", R"({"type": "StringLocalization",
+        "_manager": "localization/languages.json", "wordList": [
+          {"key": "level.cellar", "englishText": "The Cellar", "stringList": {"German": "Der Keller"}}]})");
+    Write("level.json", R"({"objects": [
+          {"name": "Save", "components": [{"type": "TinySaveManager"}]},
+          {"name": "GameManager", "components": [{"type": "LevelManager"}], "children": [
+            {"name": "Canvas", "children": [{"name": "PauseScreen", "active": false, "children": [
+              {"name": "Level", "components": [{"type": "Text"}]}]}]}]}]})");
+
+    StartRun(1);
+    GameObject* canvas = engine->GetScene().Find("GameManager/Canvas");
+    ASSERT_TRUE(canvas && !canvas->Children().empty());
+    GameObject* pause = canvas->Children().front();
+    pause->SetActive(true);
+    Step();
+    GameObject* label = engine->GetScene().Find("GameManager/Canvas/PauseScreen/Level");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetComponent<Text>()->text, "The Cellar");
+    LevelManager::Instance()->GenerateEndStats();
+
+    StartRun(0);
+    Menu()->OpenLevelSelect();
+    EXPECT_EQ(Caption(0), "The Cellar   TIME 00:00   ITEMS 0/0   SECRETS 0/0");
+    EXPECT_EQ(Caption(1), "Tower   New") << "the progress keys stay by scene name";
+}
+
+// The level helpers add levels with their titles: each must be a row of the game's table.
+TEST(EpisodeContent, EveryLevelOfTheGameHasATitleInTheTranslationTable)
+{
+    const std::string content = std::string(FLATSHOT_SOURCE_DIR) + "/content";
+    EngineConfig config;
+    config.contentDir = content;
+    Engine engine(config);
+    LoadErrors errors;
+    ASSERT_TRUE(engine.LoadSceneList("scenes.json", &errors));
+    std::ifstream in(content + "/localization/strings.json");
+    const Json table = Json::parse(in);
+    std::set<std::string> keys;
+    for (const Json& row : table["wordList"])
+        keys.insert(row["key"].get<std::string>());
+    for (int index : Progression::Levels(engine.SceneList())) {
+        const SceneEntry& level = engine.SceneList()[static_cast<std::size_t>(index)];
+        SCOPED_TRACE(level.name);
+        EXPECT_FALSE(level.title.empty()) << "a level needs a \"title\" in scenes.json";
+        EXPECT_TRUE(keys.count(level.title)) << level.title << " is not a row of strings.json";
+    }
 }
 
 } // namespace
