@@ -64,7 +64,9 @@ void AddServices(Engine& engine, const ModuleOptions& options, std::unique_ptr<r
     // The UI before the renderer, so the draw list is ready when the frame is drawn. Headless
     // runs leave advertisements to close by themselves, as the ads service does without a
     // presenter, so a headless run plays the same with or without a screenshot.
-    UISystem* ui = engine.AddSubsystem(std::make_unique<UISystem>(engine));
+    UISystemOptions uiOptions;
+    uiOptions.font = "fonts/FlatshotPixel.ttf"; // the game's own letters; other scripts fall back
+    UISystem* ui = engine.AddSubsystem(std::make_unique<UISystem>(engine, uiOptions));
     if (localAds && !options.headless)
         localAds->SetPresenter(ui->AdPresenter());
     ui->SetTextLookup([&engine](const std::string& key, const std::string& english) {

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Writes the fonts the browser build bundles into OUT: DejaVu Sans and DejaVu Sans Bold whole,
-and for every character of the content's texts that DejaVu Sans lacks, the first Noto font that
-has it, cut down to just those characters (the CJK files are about 20 MB each otherwise).
+"""Writes the fonts the browser build bundles into OUT: the game's own fonts (content/fonts),
+DejaVu Sans and DejaVu Sans Bold whole, and for every character of the content's texts that
+DejaVu Sans lacks, the first Noto font that has it, cut down to just those characters (the CJK
+files are about 20 MB each otherwise).
 
     subset_fonts.py CONTENT_DIR OUT_DIR
 """
@@ -68,6 +69,9 @@ def main():
     os.makedirs(out, exist_ok=True)
     for name in ("DejaVuSans.ttf", "DejaVuSans-Bold.ttf"):
         shutil.copyfile(os.path.join(DEJAVU, name), os.path.join(out, name))
+    for path in sorted(glob.glob(os.path.join(content, "fonts", "*.[to]tf"))):
+        shutil.copyfile(path, os.path.join(out, os.path.basename(path)))
+        print(f"fonts: {os.path.basename(path)}")
     missing = content_chars(content) - cmap(TTFont(os.path.join(DEJAVU, "DejaVuSans.ttf"), lazy=True))
     for path in candidates():
         if not missing:

@@ -12,6 +12,8 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
+#include <string_view>
 #include <strings.h>
 
 namespace fs::text {
@@ -27,6 +29,43 @@ constexpr std::size_t kMaxCachedChars = 1 << 16;
 
 constexpr int kMaxGlyphImage = 2048;
 
+// Pixel fonts are drawn as they are: hinting could only move their cell edges off the pixels.
+constexpr FT_Int32 kPixelLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_HINTING;
+
+FT_Int32 LoadFlags(int pixelGrid)
+{
+    return pixelGrid > 0 ? kPixelLoadFlags : kLoadFlags;
+}
+
+/// The cells to the em when every outline point and advance of a few common glyphs lies on one
+/// square grid and every segment is straight; 0 otherwise.
+int DetectPixelGrid(FT_Face face)
+{
+    if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0)
+        return 0;
+    long cell = face->units_per_EM;
+    int points = 0;
+    for (char c : std::string_view("AHMOW0123456789")) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
+        if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) != 0 ||
+            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+            continue;
+        const FT_Outline& outline = face->glyph->outline;
+        for (int i = 0; i < outline.n_points; ++i) {
+            if (FT_CURVE_TAG(outline.tags[i]) != FT_CURVE_TAG_ON)
+                return 0;
+            cell = std::gcd(cell, std::labs(outline.points[i].x));
+            cell = std::gcd(cell, std::labs(outline.points[i].y));
+        }
+        cell = std::gcd(cell, std::labs(face->glyph->metrics.horiAdvance));
+        points += outline.n_points;
+    }
+    if (points == 0 || cell <= 0 || face->units_per_EM % cell != 0)
+        return 0;
+    const long grid = face->units_per_EM / cell;
+    return grid >= 4 && grid <= 32 ? static_cast<int>(grid) : 0;
+}
+
 bool SameName(const char* a, const char* b)
 {
     return a && b && strcasecmp(a, b) == 0;
@@ -36,6 +75,25 @@ std::string FreeTypeError(FT_Error error)
 {
     const char* text = FT_Error_String(error);
     return text ? text : "FreeType error " + std::to_string(error);
+}
+
+/// A pixel font's bold: every lit cell also lights the cell to its right, as bold pixel letters
+/// are drawn by hand, instead of an outline grown by a fraction of a pixel.
+void WidenByCell(GlyphBitmap& glyph, int cell)
+{
+    if (cell <= 0 || glyph.width <= 0 || glyph.height <= 0)
+        return;
+    const int width = glyph.width + cell;
+    std::vector<std::uint8_t> wide(static_cast<std::size_t>(width) * glyph.height, 0);
+    for (int y = 0; y < glyph.height; ++y) {
+        const std::uint8_t* src = glyph.coverage.data() + static_cast<std::size_t>(y) * glyph.width;
+        std::uint8_t* dst = wide.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < glyph.width; ++x)
+            for (int s = 0; s <= cell; ++s)
+                dst[x + s] = std::max(dst[x + s], src[x]);
+    }
+    glyph.width = width;
+    glyph.coverage = std::move(wide);
 }
 
 } // namespace
@@ -96,6 +154,7 @@ std::optional<int> FontLibrary::LoadFileFace(const std::string& file, int index,
     face->file = file;
     face->index = index;
     face->family = face->ft->family_name ? face->ft->family_name : "";
+    face->pixelGrid = DetectPixelGrid(face->ft);
     faces.push_back(std::move(face));
     return FaceCount() - 1;
 }
@@ -148,6 +207,7 @@ std::optional<int> FontLibrary::AddMemoryFont(std::vector<std::uint8_t> bytes, c
     }
     face->file = name;
     face->family = face->ft->family_name ? face->ft->family_name : "";
+    face->pixelGrid = DetectPixelGrid(face->ft);
     face->boldVariant = -1; // a font file brings no bold face of its own: embolden it
     faces.push_back(std::move(face));
     chains.push_back(FaceCount() - 1);
@@ -285,13 +345,15 @@ const SizedFace* FontLibrary::Sized(int face, int pixelSize)
         sized->descender = pixelSize - sized->ascender;
         sized->lineHeight = static_cast<float>(pixelSize);
     }
-    if (FT_IS_SCALABLE(f.ft))
+    if (f.pixelGrid > 0)
+        sized->emboldenAdvance = static_cast<float>(std::max(1, pixelSize / f.pixelGrid)); // one cell
+    else if (FT_IS_SCALABLE(f.ft))
         sized->emboldenAdvance = static_cast<float>(FT_MulFix(f.ft->units_per_EM, m.y_scale) / 24) /
                                  64.0f; // as FT_GlyphSlot_Embolden
     else
         sized->emboldenAdvance = 1;
     sized->hbFont = hb_ft_font_create_referenced(f.ft);
-    hb_ft_font_set_load_flags(sized->hbFont, kLoadFlags);
+    hb_ft_font_set_load_flags(sized->hbFont, LoadFlags(f.pixelGrid));
     slot = std::move(sized);
     return slot.get();
 }
@@ -306,10 +368,11 @@ bool FontLibrary::Rasterize(int face, const SizedFace& sized, std::uint32_t glyp
 {
     out = GlyphBitmap{};
     const FT_Face f = faces[face]->ft;
+    const int pixelGrid = faces[face]->pixelGrid;
     Activate(sized);
-    if (FT_Load_Glyph(f, glyphId, kLoadFlags) != 0)
+    if (FT_Load_Glyph(f, glyphId, LoadFlags(pixelGrid)) != 0)
         return false;
-    if (syntheticBold)
+    if (syntheticBold && pixelGrid == 0)
         FT_GlyphSlot_Embolden(f->glyph);
     if (f->glyph->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0)
         return false;
@@ -349,6 +412,8 @@ bool FontLibrary::Rasterize(int face, const SizedFace& sized, std::uint32_t glyp
             }
         }
     }
+    if (syntheticBold && pixelGrid > 0)
+        WidenByCell(out, static_cast<int>(sized.emboldenAdvance));
     return true;
 }
 

@@ -72,6 +72,9 @@ public:
     /// fallback when none has it. -1 when no face has it.
     int FindFace(int chain, char32_t cp);
     bool HasChar(int face, char32_t cp) const;
+    /// Pixels to the em of a pixel font (one whose outlines are whole cells of a square grid,
+    /// 4..32 cells to the em), which is sharp only at whole multiples of it; 0 for other faces.
+    int PixelGrid(int face) const { return faces[face]->pixelGrid; }
     /// The face that draws `cp` of `face` in bold: its bold variant when that has the character,
     /// else `face` emboldened.
     FaceChoice Bold(int face, char32_t cp);
@@ -93,6 +96,7 @@ private:
         int index = 0;
         std::string family;
         int boldVariant = -2; // -2: not looked up yet; -1: none
+        int pixelGrid = 0;
         std::unordered_map<int, std::unique_ptr<SizedFace>> sizes;
     };
 

@@ -33,6 +33,15 @@ int PixelSize(float size, float scale)
     return static_cast<int>(std::clamp(pixels, 1.0f, static_cast<float>(kMaxFontPixelSize)));
 }
 
+/// A pixel font keeps to whole multiples of its grid, rounded down so the text never takes more
+/// room than asked for, and never below one pixel a cell.
+int SnappedToGrid(int pixels, int grid)
+{
+    if (grid <= 0)
+        return pixels;
+    return std::clamp(pixels / grid, 1, kMaxFontPixelSize / grid) * grid;
+}
+
 TextLayoutOptions Sanitised(const TextLayoutOptions& options)
 {
     TextLayoutOptions o = options;
@@ -69,6 +78,11 @@ struct TextSystem::Impl
             warnedLongText = true;
         }
         return text::TruncateUtf8(text, kMaxTextBytes);
+    }
+
+    int SizeFor(int chain, float size, float scale)
+    {
+        return SnappedToGrid(PixelSize(size, scale), fonts.PixelGrid(fonts.PrimaryFace(chain)));
     }
 
     int Chain(FontId font)
@@ -143,7 +157,7 @@ struct TextSystem::Impl
             range.begin = static_cast<std::uint32_t>(span.begin);
             range.end = static_cast<std::uint32_t>(span.end);
             range.chain = chain;
-            range.pixelSize = PixelSize(span.size > 0 ? span.size : style.size, o.scale);
+            range.pixelSize = SizeFor(chain, span.size > 0 ? span.size : style.size, o.scale);
             range.bold = style.bold || span.bold;
             range.color = span.color.value_or(style.color);
             styles.push_back(range);
@@ -216,7 +230,7 @@ TextLayout TextSystem::Layout(std::string_view text, const TextStyle& style, con
     text::StyleRange range;
     range.end = static_cast<std::uint32_t>(text.size());
     range.chain = s.Chain(style.font);
-    range.pixelSize = PixelSize(style.size, o.scale);
+    range.pixelSize = s.SizeFor(range.chain, style.size, o.scale);
     range.bold = style.bold;
     range.color = style.color;
     s.styles.push_back(range);

@@ -23,7 +23,9 @@
 
 namespace fs {
 
-/// Font sizes are em sizes in whole pixels after scaling, clamped to [1, kMaxFontPixelSize].
+/// Font sizes are em sizes in whole pixels after scaling, clamped to [1, kMaxFontPixelSize]. A
+/// pixel font (outlines made of whole cells of a grid, N cells to the em) takes the largest
+/// multiple of N not above that size, at least N itself, so its cells stay whole pixels.
 inline constexpr int kMaxFontPixelSize = 512;
 
 /// Texts longer than this many bytes are cut (at a character boundary) before layout.

@@ -324,11 +324,36 @@ void UISystem::BuildDrawList()
                  focus_->Focused());
 }
 
+std::unique_ptr<TextSystem> UISystem::CreateTextSystem(std::string* error) const
+{
+    if (options_.font.empty())
+        return TextSystem::Create(options_.text, error);
+    TextSystemOptions options = options_.text;
+    options.defaultFamily.clear();
+    std::unique_ptr<TextSystem> text = TextSystem::Create(options, error);
+    if (!text)
+        return nullptr;
+    // Whichever is added first is the labels' default font.
+    std::string fileError;
+    if (text->AddFontFile(engine_.Assets().ContentDir(), options_.font, &fileError))
+        return text;
+    Log::Warning("ui: font \"" + options_.font + "\" not loaded, using \"" + options_.text.defaultFamily +
+                 "\": " + fileError);
+    if (options_.text.defaultFamily.empty()) {
+        if (error)
+            *error = fileError;
+        return nullptr;
+    }
+    if (!text->AddSystemFont(options_.text.defaultFamily, error))
+        return nullptr;
+    return text;
+}
+
 TextSystem* UISystem::GetTextSystem()
 {
     if (!text_ && !textFailed_) {
         std::string error;
-        text_ = TextSystem::Create(options_.text, &error);
+        text_ = CreateTextSystem(&error);
         if (!text_) {
             textFailed_ = true;
             Log::Error("ui: labels cannot be drawn: " + error);

@@ -99,6 +99,9 @@ struct UISystemOptions
 {
     /// The text module's settings (atlas size, pages, default family), used on first text drawn.
     TextSystemOptions text;
+    /// The labels' default font: a font file inside the content folder. Empty, or when it cannot
+    /// be read (with a warning): text.defaultFamily. Characters it lacks come from the fallbacks.
+    std::string font;
     /// Folder of the advertising posters, inside the content folder: every "poster_*.png" in it.
     std::string posterFolder = "art/ui";
     /// A rewarded advertisement counts as watched once shown this long (real seconds).
@@ -176,6 +179,7 @@ public:
     SetTextLookup(std::function<std::string(const std::string& key, const std::string& english)> translate);
 
 private:
+    std::unique_ptr<TextSystem> CreateTextSystem(std::string* error) const;
     struct Scan;
     void Rescan();
     void PrepareLayout();

@@ -4,8 +4,8 @@
     python3 tools/artgen/generate.py            # everything
     python3 tools/artgen/generate.py enemies ui # only some parts
 
-Only the Python standard library is used. Every random choice comes from a fixed seed, so two
-runs give byte-identical files.
+Only the Python standard library is used, and fontTools (python3-fonttools) for the font. Every
+random choice comes from a fixed seed, so two runs give byte-identical files.
 """
 
 import importlib
@@ -32,6 +32,7 @@ PARTS = [
     ("fx", "fx", [os.path.join(SPRITES, "fx")]),
     ("weapons", "weapons", [os.path.join(SPRITES, "weapons"), os.path.join(ART, "ui", "icons")]),
     ("ui", "ui", [os.path.join(ART, "ui")]),
+    ("fonts", "typeface", [os.path.join(CONTENT, "fonts")]),
     ("sound", "sounds", [os.path.join(CONTENT, "sound")]),
     ("music", "music", [os.path.join(CONTENT, "music")]),
 ]
