@@ -17,7 +17,9 @@
 #include "engine/ui/UISystem.h"
 #include "game/GameTypes.h"
 #include "game/settings/StringLocalization.h"
+#include "game/settings/ViewOptions.h"
 #include "game/ui/AudioManager.h"
+#include "game/ui/ViewOverlay.h"
 
 namespace fs::app {
 
@@ -72,6 +74,11 @@ void AddServices(Engine& engine, const ModuleOptions& options, std::unique_ptr<r
     ui->SetTextLookup([&engine](const std::string& key, const std::string& english) {
         return TranslatedCaption(engine, key, english);
     });
+    // The player's view options hold from the first frame, in menus and levels; their overlay
+    // (frame-rate counter, captions) is put up only while one of them is on.
+    ViewOptions::Load(engine);
+    if (!options.validating)
+        engine.AddSubsystem(std::make_unique<ViewOverlayService>(engine));
     engine.AddSubsystem(std::make_unique<RenderService>(engine, std::move(renderer)));
     // Headless runs keep the window the command line asked for (screenshots, benchmarks).
     engine.AddSubsystem(std::make_unique<DisplayService>(options.window, options.headless));

@@ -43,8 +43,10 @@
 #include "game/settings/SettingsManager.h"
 #include "game/ui/AudioManager.h"
 #include "game/ui/BetterButton.h"
+#include "game/ui/CaptionDisplay.h"
 #include "game/ui/ClosableScreen.h"
 #include "game/ui/CoverScreens.h"
+#include "game/ui/FrameRateCounter.h"
 #include "game/ui/HorizontalSelector.h"
 #include "game/ui/LabelStringLocalization.h"
 #include "game/ui/MenuSounds.h"
@@ -128,6 +130,8 @@ void RegisterGameTypes()
     r.Register<PlayerMovement>("PlayerMovement");
     r.Register<PlayerSounds>("PlayerSounds");
     r.Register<FlashScreen>("FlashScreen");
+    r.Register<CaptionDisplay>("CaptionDisplay");
+    r.Register<FrameRateCounter>("FrameRateCounter");
     r.Register<CameraShake>("CameraShake");
     r.Register<HeadBobbing>("HeadBobbing");
     r.Register<DynamicCrosshair>("DynamicCrosshair");

@@ -7,6 +7,7 @@
 #include "engine/core/ServiceList.h"
 #include "engine/core/Subsystem.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,12 @@ public:
 
     AudioSystem* System() { return system_.get(); }
 
+    /// Told of every sound effect a source starts (Play or PlayOneShot; never the music), with the
+    /// source and the clip, even when no device plays it: captions for the hard of hearing hang
+    /// on this. It only listens; what plays is unchanged. One listener; an empty one clears it.
+    using SoundListener = std::function<void(const AudioSource& source, const AudioClip& clip)>;
+    void SetSoundListener(SoundListener listener) { soundListener_ = std::move(listener); }
+
 private:
     friend class AudioSource;
     /// The device's source of one AudioSource.
@@ -54,6 +61,11 @@ private:
         std::uint32_t id = 0;
     };
     void Attach(AudioSource& source);
+    void TellStarted(const AudioSource& source, const AudioClip& clip) const
+    {
+        if (soundListener_)
+            soundListener_(source, clip);
+    }
 
     Engine& engine_;
     std::unique_ptr<AudioSystem> system_;
@@ -61,6 +73,7 @@ private:
     std::map<std::string, std::uint32_t> clips_;
     std::map<std::string, std::uint32_t> music_;
     std::string musicPlaying_;
+    SoundListener soundListener_;
 };
 
 } // namespace fs

@@ -86,7 +86,11 @@ void AudioSource::Play()
         playsMusic_ = s->MusicTrack() == clip->path;
         return;
     }
-    if (!clip || !EnsureSource())
+    if (!clip)
+        return;
+    if (AudioService* s = Service())
+        s->TellStarted(*this, *clip);
+    if (!EnsureSource())
         return;
     AudioSystem& sys = *Service()->System();
     std::uint32_t c = Service()->ClipId(*clip);
@@ -112,7 +116,11 @@ void AudioSource::Stop()
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale)
 {
-    if (!oneShot || !EnsureSource())
+    if (!oneShot)
+        return;
+    if (AudioService* s = Service())
+        s->TellStarted(*this, *oneShot);
+    if (!EnsureSource())
         return;
     std::uint32_t c = Service()->ClipId(*oneShot);
     if (c != 0)

@@ -1,6 +1,7 @@
 #include "game/player/CameraShake.h"
 
 #include "engine/core/Engine.h"
+#include "game/settings/ViewOptions.h"
 
 using namespace fs;
 
@@ -34,7 +35,12 @@ Routine CameraShake::Shaking()
     while (elapsed < duration) {
         elapsed += DeltaTime();
         float strength = curve.Evaluate(elapsed / duration);
-        Object().SetLocalPosition(_offset + Context().GetRandom().InsideUnitSphere() * strength);
+        // With shaking turned off the camera stays put; the random point is still drawn so the
+        // rest of the game's chance runs as it would.
+        Vec3 jolt = Context().GetRandom().InsideUnitSphere();
+        if (!ViewOptions::Current().cameraShake)
+            strength = 0;
+        Object().SetLocalPosition(_offset + jolt * strength);
         co_await NextFrame();
     }
     Object().SetLocalPosition(_offset);

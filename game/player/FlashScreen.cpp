@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/UI.h"
+#include "game/settings/ViewOptions.h"
 
 #include <algorithm>
 
@@ -43,6 +44,11 @@ void FlashScreen::Flash(const std::shared_ptr<Sprite>& picture, Color color, int
     // A new flash replaces the one fading, at once and at full starting opacity.
     if (!flashScreen)
         flashScreen = Object().GetComponent<Image>();
+    // The player's flash strength scales the starting opacity; at 0 nothing shows and the
+    // fade has nothing to do.
+    const float strength = ViewOptions::Current().flashStrength;
+    if (strength < 1)
+        color.a *= std::max(strength, 0.0f);
     if (Image* image = flashScreen.Get()) {
         image->sprite = picture;
         image->color = color;

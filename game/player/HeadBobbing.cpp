@@ -1,6 +1,7 @@
 #include "game/player/HeadBobbing.h"
 
 #include "engine/core/Engine.h"
+#include "game/settings/ViewOptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,8 @@ void HeadBobbing::Update()
         timer = 0;
     }
     if (wave != 0) {
-        float amount = std::min(std::abs(h) + std::abs(v), 1.0f) * wave * bobbingHeight;
+        float amount = std::min(std::abs(h) + std::abs(v), 1.0f) * wave * bobbingHeight *
+                       ViewOptions::Current().BobScale();
         if (isHeadBobbing)
             p.y = midpoint + amount;
         else

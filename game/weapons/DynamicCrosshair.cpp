@@ -1,6 +1,8 @@
 #include "game/weapons/DynamicCrosshair.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/UI.h"
+#include "game/settings/ViewOptions.h"
 
 using namespace fs;
 
@@ -39,10 +41,32 @@ void DynamicCrosshair::Start()
     leftPart = x->FindChild("LeftPart");
     rightPart = x->FindChild("RightPart");
     initialPosition = topPart->LocalPosition().y;
+    GameObject* bars[] = {topPart.Get(), bottomPart.Get(), leftPart.Get(), rightPart.Get()};
+    for (std::size_t i = 0; i < drawnColors_.size(); ++i)
+        if (Image* image = bars[i] ? bars[i]->GetComponent<Image>() : nullptr)
+            drawnColors_[i] = image->color;
+    ApplyLook();
+}
+
+void DynamicCrosshair::ApplyLook()
+{
+    const ViewOptions& options = ViewOptions::Current();
+    GameObject* x = crosshair.Get();
+    if (x && x->ActiveSelf() != options.crosshair)
+        x->SetActive(options.crosshair);
+    const auto colors = ViewOptions::CrosshairColors();
+    const int choice = options.crosshairColor;
+    GameObject* bars[] = {topPart.Get(), bottomPart.Get(), leftPart.Get(), rightPart.Get()};
+    for (std::size_t i = 0; i < drawnColors_.size(); ++i)
+        if (Image* image = bars[i] ? bars[i]->GetComponent<Image>() : nullptr)
+            image->color = choice > 0 && choice < static_cast<int>(colors.size())
+                               ? colors[static_cast<std::size_t>(choice)].color
+                               : drawnColors_[i];
 }
 
 void DynamicCrosshair::Update()
 {
+    ApplyLook();
     if (spread > 0) {
         float d = initialPosition + spread;
         topPart->SetLocalPosition({0, d, 0});

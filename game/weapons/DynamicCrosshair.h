@@ -2,7 +2,10 @@
 // The four-bar crosshair: the bars stand out from the centre by the shared spread, which shots
 // and the player's motion widen and which shrinks back over time.
 
+#include "engine/core/Color.h"
 #include "engine/core/Component.h"
+
+#include <array>
 
 class DynamicCrosshair : public fs::Component
 {
@@ -25,4 +28,10 @@ public:
     void Update() override;
 
     static void Describe(fs::TypeInfo<DynamicCrosshair>& t);
+
+private:
+    /// Shows or hides the crosshair and tints its bars as the player's view options say.
+    void ApplyLook();
+    /// The bars' own colours, kept for the "as drawn" choice.
+    std::array<fs::Color, 4> drawnColors_{};
 };

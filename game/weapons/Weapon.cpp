@@ -6,6 +6,7 @@
 #include "engine/ui/UI.h"
 #include "game/flow/GameManager.h"
 #include "game/player/PlayerHealth.h"
+#include "game/settings/ViewOptions.h"
 
 #include <algorithm>
 #include <climits>
@@ -125,8 +126,9 @@ void Weapon::Update()
         a->SetBool("aim", aiming);
     if (GameObject* cameraObject = mainCamera.Get())
         if (Camera* camera = cameraObject->GetComponent<Camera>()) {
-            // Half the remaining way each frame tick, whatever the frame time.
-            float target = aiming ? aimFOV : baseFOV;
+            // Half the remaining way each frame tick, whatever the frame time. The player's
+            // field of view scales rest and aim alike, so aiming narrows by the same ratio.
+            float target = (aiming ? aimFOV : baseFOV) * ViewOptions::Current().FieldOfViewScale();
             camera->fieldOfView += (target - camera->fieldOfView) * 0.5f;
         }
     currentSpread = aiming ? weaponAimSpread : weaponSpread;
