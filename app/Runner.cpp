@@ -326,6 +326,11 @@ void ConnectWindow(Session& s)
         w->SetCursorVisible(visible && !locked);
     };
     input.onCursorChanged(input.CursorVisible(), input.CursorLocked());
+    // Only the pad being played with rumbles; one lying by the keyboard stays still.
+    input.onRumble = [w = &window, &bridge](float low, float high, float seconds) {
+        if (int pad = bridge.PadInUse(); pad >= 0)
+            w->RumbleGamepad(pad, low, high, static_cast<int>(seconds * 1000));
+    };
     // 60 frames per second until the settings say otherwise.
     s.display->SetTargetFrameRate(60);
 }

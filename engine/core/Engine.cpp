@@ -74,7 +74,8 @@ void Engine::Frame(double realDeltaSeconds)
     // 1. input
     if (pollInput)
         pollInput(*this);
-    input_.NewFrame(time_.frameCount);
+    input_.NewFrame(time_.frameCount,
+                    static_cast<float>(std::min(std::max(0.0, realDeltaSeconds), Time::kMaxFrameTime)));
 
     // 2. clocks
     double realDelta = std::max(0.0, realDeltaSeconds);

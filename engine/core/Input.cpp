@@ -46,6 +46,22 @@ const std::vector<KeyNameEntry>& KeyNames()
                                       "F7", "F8", "F9", "F10", "F11", "F12"};
         for (int i = 0; i < 12; ++i)
             v.push_back({static_cast<Key>(static_cast<int>(Key::F1) + i), fkeys[i]});
+        v.insert(v.end(), {{Key::PadA, "PadA"},
+                           {Key::PadB, "PadB"},
+                           {Key::PadX, "PadX"},
+                           {Key::PadY, "PadY"},
+                           {Key::PadBack, "PadBack"},
+                           {Key::PadStart, "PadStart"},
+                           {Key::PadLeftStick, "PadLeftStick"},
+                           {Key::PadRightStick, "PadRightStick"},
+                           {Key::PadLeftShoulder, "PadLeftShoulder"},
+                           {Key::PadRightShoulder, "PadRightShoulder"},
+                           {Key::PadUp, "PadUp"},
+                           {Key::PadDown, "PadDown"},
+                           {Key::PadLeft, "PadLeft"},
+                           {Key::PadRight, "PadRight"},
+                           {Key::PadLeftTrigger, "PadLeftTrigger"},
+                           {Key::PadRightTrigger, "PadRightTrigger"}});
         return v;
     }();
     return names;
@@ -100,6 +116,11 @@ std::optional<Key> KeyFromName(std::string_view name)
         if (name == e.name)
             return e.key;
     return std::nullopt;
+}
+
+bool IsPadKey(Key key)
+{
+    return key >= Key::PadA && key <= Key::PadRightTrigger;
 }
 
 // ---- scripts --------------------------------------------------------------------------------
@@ -318,14 +339,20 @@ bool InputRecorder::Save(const std::string& path, std::string* error) const
 InputBindings InputBindings::Defaults()
 {
     InputBindings b;
-    b.axes["Horizontal"] = {{Key::D, Key::Right}, {Key::A, Key::Left}};
-    b.axes["Vertical"] = {{Key::W, Key::Up}, {Key::S, Key::Down}};
-    b.buttons["Jump"] = {Key::Space};
-    b.buttons["Fire1"] = {Key::MouseLeft};
-    b.buttons["Fire2"] = {Key::MouseRight};
-    b.buttons["Submit"] = {Key::Enter, Key::Space};
-    b.buttons["Cancel"] = {Key::Escape};
-    b.buttons["Pause"] = {Key::Escape};
+    // The left stick moves too (through the sticks, not a binding); the d-pad walks like the arrows.
+    b.axes["Horizontal"] = {{Key::D, Key::Right, Key::PadRight}, {Key::A, Key::Left, Key::PadLeft}};
+    b.axes["Vertical"] = {{Key::W, Key::Up, Key::PadUp}, {Key::S, Key::Down, Key::PadDown}};
+    b.buttons["Jump"] = {Key::Space, Key::PadA};
+    b.buttons["Fire1"] = {Key::MouseLeft, Key::PadRightTrigger};
+    b.buttons["Fire2"] = {Key::MouseRight, Key::PadLeftTrigger};
+    b.buttons["Run"] = {Key::LeftShift, Key::PadLeftStick};
+    b.buttons["Interact"] = {Key::E, Key::PadB};
+    b.buttons["Reload"] = {Key::R, Key::PadX};
+    b.buttons["NextWeapon"] = {Key::PadRightShoulder, Key::PadY};
+    b.buttons["PreviousWeapon"] = {Key::PadLeftShoulder};
+    b.buttons["Pause"] = {Key::Escape, Key::PadStart};
+    b.buttons["Submit"] = {Key::Enter, Key::Space, Key::PadA};
+    b.buttons["Cancel"] = {Key::Escape, Key::PadB};
     b.buttons["Restart"] = {Key::F5};
     b.buttons["Screenshot"] = {Key::F12};
     b.buttons["FullScreen"] = {Key::F11};
@@ -499,6 +526,26 @@ void Input::SetDeviceAxis(const std::string& axis, float value)
         deviceAxes_[axis] = value;
 }
 
+void Input::SetPadSticks(int pad, Vec2 left, Vec2 right)
+{
+    pads_[pad] = {left, right};
+}
+
+void Input::RemovePad(int pad)
+{
+    pads_.erase(pad);
+}
+
+void Input::Rumble(float low, float high, float seconds)
+{
+    if (!gamepad_.rumble || !onRumble)
+        return;
+    auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+    if (!std::isfinite(seconds) || !(seconds > 0))
+        return;
+    onRumble(unit(low), unit(high), std::min(seconds, 10.0f));
+}
+
 void Input::SetVirtualKey(Key key, bool held)
 {
     if (key != Key::None && key != Key::Count)
@@ -526,6 +573,8 @@ void Input::ReleaseAll()
     virtual_.fill(false);
     deviceAxes_.clear();
     virtualAxes_.clear();
+    pads_.clear();
+    look_.Reset();
 }
 
 float Input::KeyAxis(const InputBindings::Axis& a) const
@@ -544,10 +593,15 @@ float Input::KeyAxis(const InputBindings::Axis& a) const
     return v;
 }
 
-void Input::NewFrame(std::uint64_t frame)
+void Input::NewFrame(std::uint64_t frame, float realSeconds)
 {
     previous_ = held_;
     axes_.clear();
+    // The weapon buttons turn the weapons as the wheel does: one notch each time one goes down.
+    auto weaponNotches = [this] {
+        return (GetButtonDown("NextWeapon") ? kButtonNotch : 0.0f) -
+               (GetButtonDown("PreviousWeapon") ? kButtonNotch : 0.0f);
+    };
 
     if (script_) {
         InputScript::Frame f = script_->At(frame);
@@ -556,11 +610,21 @@ void Input::NewFrame(std::uint64_t frame)
             held_[Index(k)] = true;
         for (auto& [name, axis] : bindings_.axes)
             axes_[name] = KeyAxis(axis);
+        if (float notches = weaponNotches(); notches != 0)
+            axes_["Mouse ScrollWheel"] = notches;
         for (auto& [name, v] : f.axes)
             axes_[name] = v;
     } else {
         for (std::size_t i = 0; i < kKeys; ++i)
             held_[i] = device_[i] || virtual_[i];
+        Vec2 move(0), look(0);
+        for (const auto& [pad, sticks] : pads_) {
+            move += StickDeadZone(sticks.left, gamepad_.deadZone);
+            look += StickDeadZone(sticks.right, gamepad_.deadZone);
+        }
+        move = glm::clamp(move, Vec2(-1), Vec2(1));
+        if (glm::length(look) > 1)
+            look = glm::normalize(look);
         for (auto& [name, axis] : bindings_.axes) {
             float v = KeyAxis(axis);
             if (auto d = deviceAxes_.find(name); d != deviceAxes_.end())
@@ -569,16 +633,19 @@ void Input::NewFrame(std::uint64_t frame)
                 v += d->second;
             axes_[name] = std::clamp(v, -1.0f, 1.0f);
         }
+        axes_["Horizontal"] = std::clamp(axes_["Horizontal"] + move.x, -1.0f, 1.0f);
+        axes_["Vertical"] = std::clamp(axes_["Vertical"] + move.y, -1.0f, 1.0f);
+        const Vec2 turn = look_.Step(look, realSeconds, gamepad_);
         float sign = bindings_.invertY ? -1.0f : 1.0f;
-        float mx = pointerDelta_.x * bindings_.mouseSensitivity + virtualLook_.x;
-        float my = -pointerDelta_.y * bindings_.mouseSensitivity * sign + virtualLook_.y;
+        float mx = pointerDelta_.x * bindings_.mouseSensitivity + virtualLook_.x + turn.x;
+        float my = -pointerDelta_.y * bindings_.mouseSensitivity * sign + virtualLook_.y + turn.y;
         if (auto d = deviceAxes_.find("Mouse X"); d != deviceAxes_.end())
             mx += d->second;
         if (auto d = deviceAxes_.find("Mouse Y"); d != deviceAxes_.end())
             my += d->second;
         axes_["Mouse X"] = mx;
         axes_["Mouse Y"] = my;
-        axes_["Mouse ScrollWheel"] = wheel_ * bindings_.wheelScale;
+        axes_["Mouse ScrollWheel"] = wheel_ * bindings_.wheelScale + weaponNotches();
     }
     pointerDelta_ = Vec2(0);
     virtualLook_ = Vec2(0);

@@ -4,11 +4,15 @@
 ///
 /// Sources feed it (the platform's keyboard, mouse and gamepad; on-screen touch controls;
 /// recorded input) and once a frame NewFrame() turns what they hold into this frame's state.
-/// Axes: "Horizontal" and "Vertical" (keys, sticks; -1..1), "Mouse X" and "Mouse Y" (pointer
-/// motion x sensitivity; up is positive), "Mouse ScrollWheel" (notches x 0.1). Buttons "Jump",
-/// "Fire1", "Fire2", "Submit", "Cancel", and the keys for everyone: "Restart" (F5, the level starts
-/// over), "Screenshot" (F12) and "FullScreen" (F11; Alt+Enter too).
+/// Axes: "Horizontal" and "Vertical" (keys, the left stick; -1..1), "Mouse X" and "Mouse Y"
+/// (degrees: pointer motion x sensitivity, plus the right stick's turn; up is positive), "Mouse
+/// ScrollWheel" (notches x 0.1; "NextWeapon" and "PreviousWeapon" going down add one notch up or
+/// down). Buttons (each a list of keys, mouse buttons and gamepad controls, see Defaults()):
+/// "Fire1", "Fire2", "Jump", "Run", "Interact", "Reload", "NextWeapon", "PreviousWeapon", "Pause",
+/// "Submit", "Cancel", and the keys for everyone: "Restart" (F5, the level starts over),
+/// "Screenshot" (F12) and "FullScreen" (F11; Alt+Enter too).
 
+#include "engine/core/GamepadLook.h"
 #include "engine/core/JsonDocument.h"
 #include "engine/core/Math.h"
 
@@ -92,14 +96,36 @@ enum class Key : std::uint8_t
     MouseLeft,
     MouseRight,
     MouseMiddle,
+    // A gamepad's controls, by their place on the pad (SDL's game-controller layout, Xbox names):
+    // A is the bottom face button, B the right one, X the left one, Y the top one.
+    PadA,
+    PadB,
+    PadX,
+    PadY,
+    PadBack,
+    PadStart,
+    PadLeftStick,
+    PadRightStick,
+    PadLeftShoulder,
+    PadRightShoulder,
+    PadUp,
+    PadDown,
+    PadLeft,
+    PadRight,
+    PadLeftTrigger,
+    PadRightTrigger,
     Count
 };
 
 /// The control's name in bindings and input files: "A".."Z", "0".."9", "Space", "LeftShift",
 /// "Escape", "Enter", "Tab", "Up", "Down", "Left", "Right", "MouseLeft", "MouseRight",
-/// "MouseMiddle", "F1".."F12", ...
+/// "MouseMiddle", "F1".."F12", and the gamepad's "PadA", "PadB", "PadX", "PadY", "PadBack",
+/// "PadStart", "PadLeftStick", "PadRightStick", "PadLeftShoulder", "PadRightShoulder", "PadUp",
+/// "PadDown", "PadLeft", "PadRight", "PadLeftTrigger", "PadRightTrigger".
 const char* KeyName(Key key);
 std::optional<Key> KeyFromName(std::string_view name);
+/// True for the gamepad's controls (PadA..PadRightTrigger).
+bool IsPadKey(Key key);
 
 enum class TouchPhase
 {
@@ -211,6 +237,9 @@ struct InputBindings
 class Input
 {
 public:
+    /// What one press of "NextWeapon" or "PreviousWeapon" adds to "Mouse ScrollWheel".
+    static constexpr float kButtonNotch = 0.1f;
+
     Input();
 
     // ---- this frame's state ----
@@ -247,6 +276,20 @@ public:
     void SetMousePosition(Vec2 pixels) { mousePosition_ = pixels; }
     /// A stick's value for an axis (-1..1), kept until changed.
     void SetDeviceAxis(const std::string& axis, float value);
+    /// Gamepad `pad`'s sticks as they stand (each axis -1..1, up and right positive), kept until
+    /// changed; several pads add up. The dead zone and look curve are applied here.
+    void SetPadSticks(int pad, Vec2 left, Vec2 right);
+    /// The pad went: its sticks stop counting.
+    void RemovePad(int pad);
+
+    // ---- gamepad feel and rumble ----
+    void SetGamepadOptions(const GamepadOptions& options) { gamepad_ = options.Clamped(); }
+    const GamepadOptions& Gamepad() const { return gamepad_; }
+    /// Asks the pad in use to rumble: low- and high-frequency motors 0..1 for `seconds` (a new
+    /// request replaces one still running). Nothing happens when rumble is turned off.
+    void Rumble(float low, float high, float seconds);
+    /// Told every rumble asked for while rumble is on (the platform passes it to the pad).
+    std::function<void(float low, float high, float seconds)> onRumble;
     void SetTouches(std::vector<Touch> touches);
     void NoteKeyboardOrMouseUsed() { touchMode_ = false; }
 
@@ -265,8 +308,9 @@ public:
     void SetBindings(InputBindings bindings) { bindings_ = std::move(bindings); }
     const InputBindings& Bindings() const { return bindings_; }
 
-    /// Turns what the sources hold into frame `frame`'s state. Called by the engine at step 1.
-    void NewFrame(std::uint64_t frame);
+    /// Turns what the sources hold into frame `frame`'s state, `realSeconds` (>= 0) after the
+    /// previous one (the right stick turns by time). Called by the engine at step 1.
+    void NewFrame(std::uint64_t frame, float realSeconds = 0);
 
     /// Tests: hold or release a control directly (as a device would).
     void Hold(Key key) { SetDeviceKey(key, true); }
@@ -277,6 +321,11 @@ private:
     static std::size_t Index(Key k) { return static_cast<std::size_t>(k); }
     float KeyAxis(const InputBindings::Axis& a) const;
 
+    struct PadSticks
+    {
+        Vec2 left{0}, right{0};
+    };
+
     static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
     std::array<bool, kKeys> device_{};
     std::array<bool, kKeys> virtual_{};
@@ -286,6 +335,9 @@ private:
     std::map<std::string, float> virtualAxes_;
     std::map<std::string, float> axes_;
     std::map<std::string, float> scriptAxes_;
+    std::map<int, PadSticks> pads_;
+    GamepadOptions gamepad_;
+    GamepadLook look_;
     Vec2 pointerDelta_{0};
     Vec2 virtualLook_{0};
     float wheel_ = 0;

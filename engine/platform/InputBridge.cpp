@@ -8,20 +8,6 @@
 
 namespace fs {
 
-namespace {
-
-// Round dead zone, rescaled so the stick still reaches 1 at full deflection.
-Vec2 DeadZone(Vec2 v)
-{
-    float length = glm::length(v);
-    if (!(length > InputBridge::kStickDeadZone))
-        return Vec2(0);
-    float scaled = std::min(1.0f, (length - InputBridge::kStickDeadZone) / (1 - InputBridge::kStickDeadZone));
-    return v * (scaled / length);
-}
-
-} // namespace
-
 InputBridge::InputBridge(Input& input) : input_(input) {}
 
 void InputBridge::SetWindowSize(int width, int height)
@@ -101,73 +87,63 @@ InputBridge::Pad* InputBridge::PadOf(int gamepad)
 
 void InputBridge::PadButton(Pad& pad, int button, bool down)
 {
-    Key key = Key::None;
-    switch (button) {
-    case SDL_CONTROLLER_BUTTON_A:
-        key = Key::Space;
-        break;
-    case SDL_CONTROLLER_BUTTON_B:
-        key = Key::E;
-        break;
-    case SDL_CONTROLLER_BUTTON_X:
-        key = Key::R;
-        break;
-    case SDL_CONTROLLER_BUTTON_Y:
-        if (down)
-            input_.AddWheel(1); // next weapon, as one notch of the wheel
+    // SDL's controller buttons, in its order; the guide button belongs to the system.
+    static const Key keys[] = {Key::PadA,
+                               Key::PadB,
+                               Key::PadX,
+                               Key::PadY,
+                               Key::PadBack,
+                               Key::None,
+                               Key::PadStart,
+                               Key::PadLeftStick,
+                               Key::PadRightStick,
+                               Key::PadLeftShoulder,
+                               Key::PadRightShoulder,
+                               Key::PadUp,
+                               Key::PadDown,
+                               Key::PadLeft,
+                               Key::PadRight};
+    static_assert(SDL_CONTROLLER_BUTTON_DPAD_RIGHT == 14 && SDL_CONTROLLER_BUTTON_START == 6);
+    if (button < 0 || button >= int(std::size(keys)))
         return;
-    case SDL_CONTROLLER_BUTTON_START:
-        key = Key::Escape;
-        break;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-        key = Key::Up;
-        break;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-        key = Key::Down;
-        break;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-        key = Key::Left;
-        break;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-        key = Key::Right;
-        break;
-    default:
-        return;
-    }
-    Set(pad.held, key, down);
+    Set(pad.held, keys[button], down);
 }
 
-void InputBridge::PadAxis(Pad& pad, int axis, float value)
+void InputBridge::PadAxis(int id, Pad& pad, int axis, float value)
 {
     if (axis < 0 || axis >= 6 || !std::isfinite(value))
         return;
     pad.axes[axis] = std::clamp(value, -1.0f, 1.0f);
     if (axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
-        Key key = axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ? Key::MouseLeft : Key::MouseRight;
+        Key key = axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ? Key::PadRightTrigger : Key::PadLeftTrigger;
         bool held = pad.held[static_cast<std::size_t>(key)];
-        if (!held && value > kTriggerPress)
+        if (!held && value > kTriggerPress) {
             Set(pad.held, key, true);
-        else if (held && value < kTriggerRelease)
+            UsePad(id);
+        } else if (held && value < kTriggerRelease) {
             Set(pad.held, key, false);
+        }
         return;
     }
-    RefreshPadAxes();
+    // The pad's y axes point down; ours point up (forward, look up).
+    const Vec2 left(pad.axes[SDL_CONTROLLER_AXIS_LEFTX], -pad.axes[SDL_CONTROLLER_AXIS_LEFTY]);
+    const Vec2 right(pad.axes[SDL_CONTROLLER_AXIS_RIGHTX], -pad.axes[SDL_CONTROLLER_AXIS_RIGHTY]);
+    input_.SetPadSticks(id, left, right);
+    const float zone = input_.Gamepad().deadZone;
+    if (StickDeadZone(left, zone) != Vec2(0) || StickDeadZone(right, zone) != Vec2(0))
+        UsePad(id);
 }
 
-void InputBridge::RefreshPadAxes()
+void InputBridge::UsePad(int id)
 {
-    Vec2 move(0), look(0);
-    for (const auto& [id, pad] : pads_) {
-        move += DeadZone({pad.axes[SDL_CONTROLLER_AXIS_LEFTX], pad.axes[SDL_CONTROLLER_AXIS_LEFTY]});
-        look += DeadZone({pad.axes[SDL_CONTROLLER_AXIS_RIGHTX], pad.axes[SDL_CONTROLLER_AXIS_RIGHTY]});
-    }
-    move = glm::clamp(move, Vec2(-1), Vec2(1));
-    look = glm::clamp(look, Vec2(-1), Vec2(1));
-    // The pad's y axes point down; ours point up (forward, look up).
-    input_.SetDeviceAxis("Horizontal", move.x);
-    input_.SetDeviceAxis("Vertical", -move.y);
-    input_.SetDeviceAxis("Mouse X", look.x * kStickLookDegrees);
-    input_.SetDeviceAxis("Mouse Y", -look.y * kStickLookDegrees);
+    activePad_ = id;
+    padInUse_ = true;
+    input_.NoteKeyboardOrMouseUsed();
+}
+
+int InputBridge::PadInUse() const
+{
+    return padInUse_ && pads_.count(activePad_) ? activePad_ : -1;
 }
 
 void InputBridge::BeginFrame()
@@ -213,6 +189,7 @@ void InputBridge::Handle(const Event& e)
     case EventType::KeyUp:
         Set(keyboard_, KeyFromCode(e.key), e.type == EventType::KeyDown);
         input_.NoteKeyboardOrMouseUsed();
+        padInUse_ = false;
         break;
     case EventType::MouseMove:
         input_.SetMousePosition({e.x, e.y});
@@ -229,6 +206,7 @@ void InputBridge::Handle(const Event& e)
         input_.SetMousePosition({e.x, e.y});
         Set(mouse_, key, e.type == EventType::MouseButtonDown);
         input_.NoteKeyboardOrMouseUsed();
+        padInUse_ = false;
         break;
     }
     case EventType::MouseWheel:
@@ -279,19 +257,20 @@ void InputBridge::Handle(const Event& e)
             for (std::size_t i = 0; i < kKeys; ++i)
                 if (held[i])
                     Refresh(static_cast<Key>(i));
-            RefreshPadAxes();
+            input_.RemovePad(e.gamepad);
         }
         break;
     case EventType::GamepadButtonDown:
     case EventType::GamepadButtonUp:
         if (Pad* pad = PadOf(e.gamepad)) {
             PadButton(*pad, e.button, e.type == EventType::GamepadButtonDown);
-            input_.NoteKeyboardOrMouseUsed();
+            if (e.type == EventType::GamepadButtonDown)
+                UsePad(e.gamepad);
         }
         break;
     case EventType::GamepadAxis:
         if (Pad* pad = PadOf(e.gamepad))
-            PadAxis(*pad, e.axis, e.value);
+            PadAxis(e.gamepad, *pad, e.axis, e.value);
         break;
     default:
         break;

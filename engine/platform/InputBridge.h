@@ -7,12 +7,11 @@
 ///     window->SetEventListener([&](const Event& e) { bridge.Handle(e); });
 ///     engine.pollInput = [&](Engine&) { bridge.BeginFrame(); window->PollEvents(); bridge.EndFrame(); };
 ///
-/// Gamepads: the left stick gives "Horizontal" and "Vertical" (pushed up = +1); the right stick
-/// looks, as "Mouse X" and "Mouse Y" in degrees per frame (kStickLookDegrees at full
-/// deflection, up = +); south button Space (jump), east E (interact), west R (reload), north
-/// the next weapon (one wheel notch up), start Escape (pause), right trigger MouseLeft (fire),
-/// left trigger MouseRight (aim), the d-pad the arrow keys (menus). Sticks have a round dead
-/// zone; triggers press past kTriggerPress and let go below kTriggerRelease.
+/// Gamepads: buttons hold the input layer's pad controls (Key::PadA...; the bindings say what
+/// they do), the triggers hold PadLeftTrigger/PadRightTrigger past kTriggerPress and let go
+/// below kTriggerRelease, and the sticks go to the input layer as they stand (it applies the
+/// dead zone and the look curve). Any number of pads up to kMaxGamepads count together.
+/// PadInUse() is the pad played with last, for rumble: none once the keyboard or mouse is used.
 ///
 /// A key held through two devices (Space and the south button) stays held until both let go.
 /// Losing the window's focus lets go of every keyboard key and mouse button, so none sticks.
@@ -34,8 +33,6 @@ namespace fs {
 class InputBridge
 {
 public:
-    static constexpr float kStickDeadZone = 0.2f;
-    static constexpr float kStickLookDegrees = 3.0f;
     static constexpr float kTriggerPress = 0.5f;
     static constexpr float kTriggerRelease = 0.3f;
     static constexpr int kMaxTouches = 10;
@@ -54,6 +51,10 @@ public:
     void Handle(const Event& event);
     /// After the events of a frame: hands the touches to the input layer.
     void EndFrame();
+
+    /// The instance id of the pad pressed or pushed last, while it is connected and nothing has
+    /// been typed or clicked since; -1 otherwise.
+    int PadInUse() const;
 
     /// Our key for a window key code (Event::key); Key::None when we have no such key.
     static Key KeyFromCode(int keyCode);
@@ -78,8 +79,8 @@ private:
     void Set(std::array<bool, kKeys>& source, Key key, bool down);
     void Refresh(Key key);
     void PadButton(Pad& pad, int button, bool down);
-    void PadAxis(Pad& pad, int axis, float value);
-    void RefreshPadAxes();
+    void PadAxis(int id, Pad& pad, int axis, float value);
+    void UsePad(int id);
 
     Input& input_;
     int width_ = 1280;
@@ -87,6 +88,8 @@ private:
     std::array<bool, kKeys> keyboard_{};
     std::array<bool, kKeys> mouse_{};
     std::map<int, Pad> pads_;
+    int activePad_ = -1;
+    bool padInUse_ = false;
     std::map<long long, Finger> fingers_;
 };
 

@@ -144,7 +144,20 @@ int Window::OpenGamepad(int deviceIndex)
         return id;
     }
     native->gamepads[id] = pad;
+    const char* name = SDL_GameControllerName(pad);
+    Log::Info("input: gamepad " + std::to_string(id) + " connected: " + (name ? name : "unnamed pad") +
+              (SDL_GameControllerHasRumble(pad) ? " (rumbles)" : ""));
     return id;
+}
+
+bool Window::RumbleGamepad(int gamepad, float low, float high, int milliseconds)
+{
+    auto it = native->gamepads.find(gamepad);
+    if (it == native->gamepads.end() || !SDL_GameControllerHasRumble(it->second))
+        return false;
+    auto strength = [](float v) { return static_cast<Uint16>(std::clamp(v, 0.0f, 1.0f) * 0xFFFF); };
+    return SDL_GameControllerRumble(it->second, strength(low), strength(high),
+                                    static_cast<Uint32>(std::max(0, milliseconds))) == 0;
 }
 
 void Window::PollEvents()
@@ -233,6 +246,9 @@ void Window::PollEvents()
             out.gamepad = e.cdevice.which;
             auto it = native->gamepads.find(e.cdevice.which);
             if (it != native->gamepads.end()) {
+                const char* name = SDL_GameControllerName(it->second);
+                Log::Info("input: gamepad " + std::to_string(it->first) +
+                          " disconnected: " + (name ? name : "unnamed pad"));
                 SDL_GameControllerClose(it->second);
                 native->gamepads.erase(it);
             }

@@ -136,6 +136,12 @@ public:
     /// True when running without a display (the offscreen driver).
     bool IsOffscreen() const { return offscreen; }
 
+    /// Rumbles gamepad `gamepad` (its instance id, as events give it): low- and high-frequency
+    /// motors 0..1 for `milliseconds`. False when there is no such pad or it cannot rumble.
+    /// Pads are opened and closed as they come and go; each arrival and departure is logged
+    /// ("input: gamepad 3 connected: NAME").
+    bool RumbleGamepad(int gamepad, float low, float high, int milliseconds);
+
     /// Hides the pointer and reports only relative motion (first-person look), or gives it back.
     void SetRelativeMouse(bool on);
     /// Shows or hides the pointer over the window (relative mode hides it in any case).

@@ -35,6 +35,21 @@ std::vector<Candidate> Candidates(const UILayout& layout)
     return out;
 }
 
+// The gamepad's d-pad moves the focus as the arrow keys do.
+Key PadArrow(Key arrow)
+{
+    switch (arrow) {
+    case Key::Up:
+        return Key::PadUp;
+    case Key::Down:
+        return Key::PadDown;
+    case Key::Left:
+        return Key::PadLeft;
+    default:
+        return Key::PadRight;
+    }
+}
+
 Vec2 Direction(Key arrow)
 {
     switch (arrow) {
@@ -197,7 +212,7 @@ void FocusNavigator::Update(const UILayout& layout, const Input& input, float re
 
     Key fire = Key::None;
     for (Key k : {Key::Up, Key::Down, Key::Left, Key::Right}) {
-        if (input.GetKeyDown(k)) {
+        if (input.GetKeyDown(k) || input.GetKeyDown(PadArrow(k))) {
             fire = k;
             heldArrow_ = k;
             heldFor_ = 0;
@@ -206,7 +221,7 @@ void FocusNavigator::Update(const UILayout& layout, const Input& input, float re
         }
     }
     if (fire == Key::None && heldArrow_ != Key::None) {
-        if (!input.GetKey(heldArrow_)) {
+        if (!input.GetKey(heldArrow_) && !input.GetKey(PadArrow(heldArrow_))) {
             heldArrow_ = Key::None;
         } else {
             heldFor_ += std::max(0.0f, realDelta);
@@ -235,8 +250,8 @@ void FocusNavigator::Update(const UILayout& layout, const Input& input, float re
     }
 
     if (Selectable* f = focused_.Get()) {
-        submitting_ = input.GetKey(Key::Enter) || input.GetKey(Key::Space);
-        if (input.GetKeyDown(Key::Enter) || input.GetKeyDown(Key::Space)) {
+        submitting_ = input.GetButton("Submit");
+        if (input.GetButtonDown("Submit")) {
             if (auto* button = dynamic_cast<Button*>(f)) {
                 Ref<Button> ref(button);
                 actions.push_back([ref] {

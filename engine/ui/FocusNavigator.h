@@ -1,6 +1,7 @@
 #pragma once
-/// Keyboard and gamepad focus in menus: the arrows move the focus between interactable
-/// Selectables by where they are on screen, Enter or Space press the focused Button, and the
+/// Keyboard and gamepad focus in menus: the arrows (and a gamepad's d-pad) move the focus between
+/// interactable Selectables by where they are on screen, the "Submit" button (Enter, Space, a
+/// gamepad's A) presses the focused Button, and the
 /// arrows along a focused Slider step its value. When a screen opens (Selectables that were not
 /// there last frame) its first one, top left, takes the focus, so Enter acts at once; so does
 /// the first one on screen when the focused one goes. Part of fs_ui, not its public API.
@@ -32,7 +33,7 @@ public:
     /// Focuses `selectable` now; if it is not on screen yet (its screen opens this frame or the
     /// next), it takes the focus when it shows, instead of the new screen's first Selectable.
     void SetFocus(Selectable* selectable);
-    /// Whether Enter or Space is held on the focused Selectable.
+    /// Whether "Submit" is held on the focused Selectable.
     bool Submitting() const { return submitting_; }
 
 private:

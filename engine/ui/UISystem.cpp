@@ -237,7 +237,7 @@ void UISystem::AfterUpdates(float)
 {
     Input& input = engine_.GetInput();
     ad_->Update();
-    if (ad_->Showing() && input.GetKeyDown(Key::Escape))
+    if (ad_->Showing() && input.GetButtonDown("Cancel"))
         ad_->Close();
 
     Rescan();

@@ -167,8 +167,8 @@ public:
 
     // ---- advertisements ----
     /// A presenter for LocalAdsService::SetPresenter: shows a full-screen poster from the
-    /// game's own art over everything, with a close button (Escape closes it too), blocking
-    /// input to everything below; `close(watchedToEnd)` is called when the player closes it.
+    /// game's own art over everything, with a close button ("Cancel", Escape or a gamepad's B, closes it
+    /// too), blocking input to everything below; `close(watchedToEnd)` is called when the player closes it.
     /// The function refers to this system: it must not outlive it.
     std::function<void(bool rewarded, std::function<void(bool watchedToEnd)> close)> AdPresenter();
     /// The overlay's root object while an advertisement is shown, else null.

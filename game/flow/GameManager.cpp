@@ -134,8 +134,9 @@ void GameManager::Update()
     }
     const Input& input = Context().GetInput();
     // Escape always pauses and resumes, whatever "Pause" is bound to, so no binding locks a
-    // player out of the menu.
-    if (input.GetButtonDown("Pause") || input.GetKeyDown(Key::Escape)) {
+    // player out of the menu. On the pause screen "Cancel" (a pad's B) goes back to the game.
+    if (input.GetButtonDown("Pause") || input.GetKeyDown(Key::Escape) ||
+        (paused && input.GetButtonDown("Cancel"))) {
         // A screen open over the pause screen (the settings) closes first, by itself.
         GameObject* p = pauseScreen.Get();
         if (paused && p && p->GetComponentInChildren<ClosableScreen>())

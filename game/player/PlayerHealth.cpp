@@ -3,6 +3,7 @@
 #include "game/flow/Progression.h"
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/NumberFormat.h"
 #include "engine/ui/UI.h"
@@ -94,6 +95,9 @@ void PlayerHealth::TakeDamage(float damage)
         s->PlayOneShot(hit);
     if (FlashScreen* f = flash.Get())
         f->TookDamage();
+    // A hit is felt in the pad: a scratch lightly, a blow of 25 or more at full strength.
+    const float blow = std::clamp(damage / 25.0f, 0.3f, 1.0f);
+    Context().GetInput().Rumble(blow, 0.6f * blow, 0.3f);
     FaceSprite();
 }
 

@@ -79,7 +79,7 @@ void PlayerMovement::Update()
 
     const float v = input.GetAxis("Vertical");
     const float h = input.GetAxis("Horizontal");
-    const bool running = input.GetKey(Key::LeftShift);
+    const bool running = input.GetButton("Run");
     const bool grounded = motor && motor->IsGrounded();
     if (grounded) {
         forwardMovement = v * playerWalkingSpeed;
@@ -105,7 +105,7 @@ void PlayerMovement::Update()
     bool aimingAtSomething = InteractionTarget() != nullptr;
     if (GameObject* button = interactBtn.Get())
         button->SetActive(aimingAtSomething);
-    if (input.GetKeyDown(Key::E))
+    if (input.GetButtonDown("Interact"))
         if (GameObject* target = InteractionTarget())
             target->SendMessage(msg::Interaction);
 

@@ -18,6 +18,12 @@ void ClosableScreen::OnEnable()
 }
 
 namespace {
+// Escape closes a screen whatever "Cancel" is bound to, so no binding traps a player in a menu.
+bool Cancelled(const Input& input)
+{
+    return input.GetKeyDown(Key::Escape) || input.GetButtonDown("Cancel");
+}
+
 template <class F> bool AnyBelow(const GameObject& object, const F& test)
 {
     for (const GameObject* child : object.Children()) {
@@ -41,8 +47,8 @@ bool ClosableScreen::InnerScreenOpen() const
 
 void ClosableScreen::Update()
 {
-    // One Escape closes one screen: the innermost open one, whichever Update runs first.
-    if (Context().GetTime().frameCount == openedFrame_ || !Context().GetInput().GetKeyDown(Key::Escape) ||
+    // One press closes one screen: the innermost open one, whichever Update runs first.
+    if (Context().GetTime().frameCount == openedFrame_ || !Cancelled(Context().GetInput()) ||
         InnerScreenOpen())
         return;
     Object().SetActive(false);

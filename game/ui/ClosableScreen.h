@@ -1,5 +1,5 @@
 #pragma once
-// A screen opened over a menu (the settings, a page of them): Escape (a gamepad's Start) closes it
+// A screen opened over a menu (the settings, a page of them): Escape or "Cancel" (a gamepad's B) closes it
 // as its Back button does (only the innermost one open: a page placed inside the settings screen
 // closes, the settings screen stays), and when what holds it goes (the pause screen, as the game resumes) it
 // closes too, so it is not still open when that comes back. Closing gives the keyboard focus back

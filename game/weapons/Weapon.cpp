@@ -106,7 +106,7 @@ void Weapon::Update()
     const Input& input = Context().GetInput();
     const bool automatic = PrimaryMode == PrimaryFireMode::Automatic;
     if (automatic || PrimaryMode == PrimaryFireMode::Single) {
-        bool fire = automatic ? input.GetMouseButton(0) : input.GetMouseButtonDown(0);
+        bool fire = automatic ? input.GetButton("Fire1") : input.GetButtonDown("Fire1");
         if (fire && !isReloading && timer > timeBetweenShot) {
             if (magazineSize <= 0 && ammoLeft < 1) {
                 PlayOnce(emptyGunSound);
@@ -116,7 +116,7 @@ void Weapon::Update()
                 isShot = true;
             }
         }
-        bool reload = automatic ? input.GetKey(Key::R) : input.GetKeyDown(Key::R);
+        bool reload = automatic ? input.GetButton("Reload") : input.GetButtonDown("Reload");
         if (reload && !isReloading && ammoClipLeft != magazineSize)
             Reload();
     }
@@ -148,6 +148,9 @@ void Weapon::FixedUpdate()
     // A shot asked for before a reload began goes off once the reload is over.
     if (isReloading)
         return;
+    // The pad kicks with the shot: slow, heavy weapons harder and longer than quick ones.
+    const float kick = std::clamp(0.25f + 0.5f * timeBetweenShot, 0.25f, 0.8f);
+    Context().GetInput().Rumble(kick, kick, std::clamp(0.5f * timeBetweenShot, 0.06f, 0.2f));
     Fire();
 }
 
@@ -230,7 +233,7 @@ void Weapon::PlayAnimation(const std::string& state)
 
 bool Weapon::AimHeld() const
 {
-    return Context().GetInput().GetMouseButton(1) && SecondaryMode == SecondaryFireMode::Aim;
+    return Context().GetInput().GetButton("Fire2") && SecondaryMode == SecondaryFireMode::Aim;
 }
 
 void Weapon::ReadPool()

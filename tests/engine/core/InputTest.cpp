@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 using namespace fs;
 
@@ -213,6 +216,92 @@ TEST(Input, BindingsFileOverridesDefaults)
     EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 1);
     EXPECT_FLOAT_EQ(input.GetAxis("Mouse Y"), -1);
     EXPECT_FALSE(b.Parse(Json::parse(R"({"buttons": {"Jump": ["Nope"]}})"), &error));
+}
+
+TEST(Input, TheShippedBindingsFileIsTheBuiltInDefaults)
+{
+    // A control named in one place and not the other would behave differently with and without
+    // the content folder.
+    std::ifstream file(std::string(FLATSHOT_SOURCE_DIR) + "/content/config/input.json");
+    ASSERT_TRUE(file);
+    InputBindings none;
+    none.axes.clear();
+    none.buttons.clear();
+    std::string error;
+    ASSERT_TRUE(none.Parse(Json::parse(file), &error)) << error;
+    const InputBindings defaults = InputBindings::Defaults();
+    EXPECT_EQ(none.buttons, defaults.buttons);
+    ASSERT_EQ(none.axes.size(), defaults.axes.size());
+    for (auto& [name, axis] : defaults.axes) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(none.axes[name].positive, axis.positive);
+        EXPECT_EQ(none.axes[name].negative, axis.negative);
+    }
+}
+
+TEST(Input, GamepadControlsHaveNamesForBindingsAndScripts)
+{
+    for (int i = int(Key::PadA); i <= int(Key::PadRightTrigger); ++i) {
+        const Key key = static_cast<Key>(i);
+        SCOPED_TRACE(KeyName(key));
+        EXPECT_TRUE(IsPadKey(key));
+        EXPECT_EQ(KeyFromName(KeyName(key)), key);
+    }
+    EXPECT_FALSE(IsPadKey(Key::MouseMiddle));
+    // A script can press a pad's buttons; the shoulders turn the weapons once per press.
+    Input input;
+    input.SetScript(
+        Script(R"({"frames": [{"from": 0, "to": 2, "hold": ["PadRightTrigger", "PadRightShoulder"]},
+                                          {"at": 3, "press": ["PadLeftShoulder"]}]})"));
+    const float wheel[] = {Input::kButtonNotch, 0, 0, -Input::kButtonNotch, 0};
+    for (std::uint64_t f = 0; f < 5; ++f) {
+        input.NewFrame(f, 0.02f);
+        EXPECT_EQ(input.GetButton("Fire1"), f < 3) << "frame " << f;
+        EXPECT_FLOAT_EQ(input.GetAxis("Mouse ScrollWheel"), wheel[f]) << "frame " << f;
+    }
+}
+
+TEST(Input, RumbleReachesThePlatformOnlyWhileItIsOn)
+{
+    Input input;
+    std::vector<std::array<float, 3>> asked;
+    input.Rumble(1, 1, 1); // no one listening yet: nothing to do, no crash
+    input.onRumble = [&](float low, float high, float seconds) { asked.push_back({low, high, seconds}); };
+    input.Rumble(0.5f, 0.25f, 0.2f);
+    input.Rumble(7, -1, 100);                // strengths to 0..1, at most 10 seconds
+    input.Rumble(std::nanf(""), 0.5f, 0.1f); // a NaN motor stays still
+    input.Rumble(1, 1, 0);                   // no time: no request
+    input.Rumble(1, 1, std::numeric_limits<float>::infinity());
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0], (std::array<float, 3>{0.5f, 0.25f, 0.2f}));
+    EXPECT_EQ(asked[1], (std::array<float, 3>{1, 0, 10}));
+    EXPECT_EQ(asked[2], (std::array<float, 3>{0, 0.5f, 0.1f}));
+
+    GamepadOptions off;
+    off.rumble = false;
+    input.SetGamepadOptions(off);
+    input.Rumble(1, 1, 1);
+    EXPECT_EQ(asked.size(), 3u);
+}
+
+TEST(Input, SticksOfSeveralPadsAddUpAndTheLookTurnsByTime)
+{
+    Input input;
+    input.SetPadSticks(1, {0.6f, 0}, {0, 0});
+    input.SetPadSticks(2, {0.6f, 0}, {1, 0});
+    input.SetPadSticks(3, {0, 0.15f}, {0.1f, 0}); // a third pad drifting inside the dead zone
+    input.NewFrame(0, 0.05f);
+    EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 1) << "half and half, within -1..1";
+    EXPECT_EQ(input.GetAxis("Vertical"), 0);
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), input.Gamepad().lookSpeed * 0.05f);
+    input.Hold(Key::A);
+    input.RemovePad(2);
+    input.NewFrame(1, 0.05f);
+    EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), -0.5f) << "the key and the remaining pad";
+    EXPECT_EQ(input.GetAxis("Mouse X"), 0);
+    input.ReleaseAll();
+    input.NewFrame(2, 0.05f);
+    EXPECT_EQ(input.GetAxis("Horizontal"), 0);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace fs {
 namespace {
 
@@ -14,7 +16,12 @@ enum PadButton
     kEast = 1,
     kWest = 2,
     kNorth = 3,
+    kBack = 4,
+    kGuide = 5,
     kStart = 6,
+    kLeftStick = 7,
+    kLeftShoulder = 9,
+    kRightShoulder = 10,
     kDpadUp = 11,
     kDpadDown = 12,
     kDpadLeft = 13,
@@ -42,8 +49,9 @@ protected:
         for (const Event& e : events)
             bridge.Handle(e);
         bridge.EndFrame();
-        input.NewFrame(frame++);
+        input.NewFrame(frame++, kFrameSeconds);
     }
+    static constexpr float kFrameSeconds = 0.02f;
 
     static Event KeyEvent(const char* name, bool down)
     {
@@ -119,14 +127,22 @@ TEST_F(Bridge, KeysArriveByOurNames)
     EXPECT_TRUE(input.HeldKeys().empty());
 }
 
-TEST_F(Bridge, AKeyHeldThroughTwoDevicesStaysHeldUntilBothLetGo)
+TEST_F(Bridge, AControlHeldThroughTwoDevicesStaysHeldUntilBothLetGo)
 {
     Frame({KeyEvent("Space", true), PadButtonEvent(kSouth, true)});
-    EXPECT_TRUE(input.GetButton("Jump"));
+    EXPECT_TRUE(input.GetButtonDown("Jump"));
     Frame({KeyEvent("Space", false)});
-    EXPECT_TRUE(input.GetKey(Key::Space));
+    EXPECT_TRUE(input.GetButton("Jump"));
     Frame({PadButtonEvent(kSouth, false)});
-    EXPECT_FALSE(input.GetKey(Key::Space));
+    EXPECT_FALSE(input.GetButton("Jump"));
+
+    // The same button on two pads.
+    Frame({PadButtonEvent(kSouth, true, 1), PadButtonEvent(kSouth, true, 2)});
+    Frame({PadButtonEvent(kSouth, false, 1)});
+    EXPECT_TRUE(input.GetKey(Key::PadA));
+    EXPECT_FALSE(input.GetKeyDown(Key::PadA));
+    Frame({PadButtonEvent(kSouth, false, 2)});
+    EXPECT_FALSE(input.GetKey(Key::PadA));
 }
 
 TEST_F(Bridge, LosingFocusLetsGoOfKeysAndMouseButtons)
@@ -248,63 +264,110 @@ TEST_F(Bridge, GamepadSticksMoveAndLookWithADeadZone)
     EXPECT_EQ(input.GetAxis("Vertical"), 0);
     EXPECT_EQ(input.GetAxis("Mouse X"), 0);
 
+    // A full turn at full deflection is lookSpeed degrees a second, whatever the frame rate.
+    const float fullTurn = GamepadOptions{}.lookSpeed * kFrameSeconds;
     Frame({PadAxisEvent(kLeftX, 0), PadAxisEvent(kLeftY, -1), PadAxisEvent(kRightX, 1),
            PadAxisEvent(kRightY, 0)});
     EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 1) << "pushed up is forward";
     EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0);
-    EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), InputBridge::kStickLookDegrees);
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), fullTurn);
     Frame();
-    EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), InputBridge::kStickLookDegrees) << "held: every frame";
+    EXPECT_GE(input.GetAxis("Mouse X"), fullTurn) << "held: every frame";
 
-    Frame({PadAxisEvent(kRightX, 0), PadAxisEvent(kRightY, -1), PadAxisEvent(kLeftY, 0),
-           PadAxisEvent(kLeftX, -1)});
-    EXPECT_FLOAT_EQ(input.GetAxis("Mouse Y"), InputBridge::kStickLookDegrees) << "pushed up looks up";
+    Frame({PadAxisEvent(kRightX, 0)});
+    Frame({PadAxisEvent(kRightY, -1), PadAxisEvent(kLeftY, 0), PadAxisEvent(kLeftX, -1)});
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse Y"), fullTurn) << "pushed up looks up";
     EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), -1);
     EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0);
 }
 
-TEST_F(Bridge, GamepadButtonsAndTriggersHoldTheGamesKeys)
+TEST_F(Bridge, GamepadButtonsAndTriggersHoldThePadControlsTheBindingsName)
 {
-    const std::pair<int, Key> buttons[] = {
-        {kSouth, Key::Space}, {kEast, Key::E},        {kWest, Key::R},        {kStart, Key::Escape},
-        {kDpadUp, Key::Up},   {kDpadDown, Key::Down}, {kDpadLeft, Key::Left}, {kDpadRight, Key::Right}};
-    for (auto [button, key] : buttons) {
+    const std::tuple<int, Key, const char*> buttons[] = {
+        {kSouth, Key::PadA, "Jump"},
+        {kEast, Key::PadB, "Interact"},
+        {kWest, Key::PadX, "Reload"},
+        {kStart, Key::PadStart, "Pause"},
+        {kLeftStick, Key::PadLeftStick, "Run"},
+        {kDpadUp, Key::PadUp, nullptr},
+        {kDpadDown, Key::PadDown, nullptr},
+        {kDpadLeft, Key::PadLeft, nullptr},
+        {kDpadRight, Key::PadRight, nullptr},
+        {kBack, Key::PadBack, nullptr},
+    };
+    for (auto [button, key, action] : buttons) {
         SCOPED_TRACE(KeyName(key));
         Frame({PadButtonEvent(button, true)});
         EXPECT_TRUE(input.GetKeyDown(key));
+        if (action) {
+            EXPECT_TRUE(input.GetButtonDown(action)) << action;
+        }
         Frame({PadButtonEvent(button, false)});
         EXPECT_FALSE(input.GetKey(key));
     }
+    Frame({PadButtonEvent(kDpadUp, true)});
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 1) << "the d-pad walks as the arrows do";
+    Frame({PadButtonEvent(kDpadUp, false), PadButtonEvent(kGuide, true), PadButtonEvent(99, true)});
+    EXPECT_TRUE(input.HeldKeys().empty()) << "the guide button and unknown buttons do nothing";
 
-    Frame({PadButtonEvent(kNorth, true)});
-    EXPECT_FLOAT_EQ(input.GetAxis("Mouse ScrollWheel"), 0.1f) << "the next weapon";
-    Frame({PadButtonEvent(kNorth, false)});
-    EXPECT_EQ(input.GetAxis("Mouse ScrollWheel"), 0);
+    // The shoulders step through the weapons as wheel notches do.
+    Frame({PadButtonEvent(kRightShoulder, true)});
+    EXPECT_GT(input.GetAxis("Mouse ScrollWheel"), 0) << "the next weapon";
+    Frame();
+    EXPECT_EQ(input.GetAxis("Mouse ScrollWheel"), 0) << "once per press";
+    Frame({PadButtonEvent(kRightShoulder, false), PadButtonEvent(kLeftShoulder, true)});
+    EXPECT_LT(input.GetAxis("Mouse ScrollWheel"), 0) << "the previous weapon";
 
     // Triggers press past half way and let go below 0.3.
     const std::pair<float, bool> pulls[] = {{0.4f, false}, {0.6f, true}, {0.4f, true}, {0.2f, false}};
-    for (auto [trigger, key] : {std::pair{kRightTrigger, Key::MouseLeft}, {kLeftTrigger, Key::MouseRight}}) {
-        SCOPED_TRACE(KeyName(key));
+    for (auto [trigger, action] : {std::pair{kRightTrigger, "Fire1"}, {kLeftTrigger, "Fire2"}}) {
+        SCOPED_TRACE(action);
         for (auto [value, held] : pulls) {
             Frame({PadAxisEvent(trigger, value)});
-            EXPECT_EQ(input.GetKey(key), held) << "trigger at " << value;
+            EXPECT_EQ(input.GetButton(action), held) << "trigger at " << value;
         }
     }
 }
 
-TEST_F(Bridge, RemovingAGamepadLetsGoOfWhatItHeld)
+TEST_F(Bridge, RemovingAGamepadLetsGoOfWhatItHeldAndLeavesTheOthers)
 {
-    Frame({PadButtonEvent(kEast, true), PadAxisEvent(kLeftY, -1), PadAxisEvent(kRightTrigger, 1)});
-    EXPECT_TRUE(input.GetKey(Key::E));
-    EXPECT_TRUE(input.GetKey(Key::MouseLeft));
+    Frame({PadButtonEvent(kEast, true), PadAxisEvent(kLeftY, -1), PadAxisEvent(kRightTrigger, 1),
+           PadButtonEvent(kSouth, true, 3), PadAxisEvent(kLeftX, 0.1f, 3)});
+    EXPECT_TRUE(input.GetButton("Interact"));
+    EXPECT_TRUE(input.GetButton("Fire1"));
+    EXPECT_TRUE(input.GetButton("Jump"));
     EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 1);
+    EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0) << "the other pad's drift stays in its dead zone";
     Event removed;
     removed.type = EventType::GamepadRemoved;
     removed.gamepad = 7;
     Frame({removed});
-    EXPECT_FALSE(input.GetKey(Key::E));
-    EXPECT_FALSE(input.GetKey(Key::MouseLeft));
+    EXPECT_FALSE(input.GetButton("Interact"));
+    EXPECT_FALSE(input.GetButton("Fire1"));
     EXPECT_EQ(input.GetAxis("Vertical"), 0);
+    EXPECT_TRUE(input.GetButton("Jump")) << "pad 3 still holds A";
+    Frame({PadAxisEvent(kLeftX, 1, 3)});
+    EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 1);
+}
+
+TEST_F(Bridge, ThePadInUseIsTheOnePlayedWithLastUntilTheKeyboardIsUsed)
+{
+    EXPECT_EQ(bridge.PadInUse(), -1);
+    Frame({PadAxisEvent(kRightX, 0.05f, 3)});
+    EXPECT_EQ(bridge.PadInUse(), -1) << "drift inside the dead zone is not play";
+    Frame({PadButtonEvent(kSouth, true, 3)});
+    EXPECT_EQ(bridge.PadInUse(), 3);
+    Frame({PadAxisEvent(kRightTrigger, 1, 7)});
+    EXPECT_EQ(bridge.PadInUse(), 7);
+    Frame({KeyEvent("W", true)});
+    EXPECT_EQ(bridge.PadInUse(), -1);
+    Frame({PadAxisEvent(kLeftY, -1, 3)});
+    EXPECT_EQ(bridge.PadInUse(), 3);
+    Event removed;
+    removed.type = EventType::GamepadRemoved;
+    removed.gamepad = 3;
+    Frame({removed});
+    EXPECT_EQ(bridge.PadInUse(), -1);
 }
 
 } // namespace
