@@ -67,6 +67,7 @@ enum class Variant
     Still,
     Billboards,
     Animated,
+    BillboardsOnly, // the billboards, camera and fog alone: no level, no lights
 };
 
 void Picture(const std::filesystem::path& file, int w, int h, Vec3 base, unsigned seed, bool ellipse)
@@ -150,7 +151,8 @@ Json LevelObjects()
 
 Json SceneFile(Variant variant)
 {
-    Json objects = LevelObjects();
+    bool level = variant != Variant::BillboardsOnly;
+    Json objects = level ? LevelObjects() : Json::array();
     objects.push_back({{"name", "Camera"},
                        {"tag", "MainCamera"},
                        {"position", Vec({0, 4.5f, 1})},
@@ -158,7 +160,7 @@ Json SceneFile(Variant variant)
                        {"components", Json::array({{{"type", "Camera"}, {"farClipPlane", 100}},
                                                    {{"type", "BenchSway"}}})}});
     const float hallW = 24, room = 10;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < (level ? 16 : 0); ++i) {
         Vec3 p = i < 12 ? Vec3((i % 3 - 1) * 8.0f, 4.5f, 4 + (i / 3) * 10.0f)
                         : Vec3((i % 2 ? 1 : -1) * (hallW / 2 + room / 2), 4.5f, i < 14 ? 10.0f : 30.0f);
         objects.push_back({{"name", "Light " + std::to_string(i)},
@@ -177,7 +179,7 @@ Json SceneFile(Variant variant)
         Json components =
             Json::array({{{"type", "SpriteRenderer"},
                           {"sprite", i % 2 ? "art/sprites/enemy.png" : "art/sprites/prop.png"}}});
-        if (variant == Variant::Billboards)
+        if (variant == Variant::Billboards || variant == Variant::BillboardsOnly)
             components.push_back({{"type", "BenchFaceCamera"}});
         if (variant == Variant::Animated)
             components.push_back({{"type", "Animator"}, {"controller", "anim/walk.json"}});
@@ -290,6 +292,11 @@ void BM_EngineLevelWith2000AnimatedSprites(benchmark::State& state)
 {
     RunEngineFrames(state, Variant::Animated, true);
 }
+// Beside BareBillboardBench's loop: the sprite path alone.
+void BM_EngineBillboardsOnly(benchmark::State& state)
+{
+    RunEngineFrames(state, Variant::BillboardsOnly, true);
+}
 void BM_EngineLevelWith2000BillboardsHeadless(benchmark::State& state)
 {
     RunEngineFrames(state, Variant::Billboards, false);
@@ -299,6 +306,7 @@ void BM_EngineLevelWith2000BillboardsHeadless(benchmark::State& state)
 BENCHMARK(BM_EngineLevelWith2000Sprites)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineLevelWith2000Billboards)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineLevelWith2000AnimatedSprites)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineBillboardsOnly)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineLevelWith2000BillboardsHeadless)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
