@@ -27,6 +27,11 @@ constexpr std::size_t kMaxMeshIndices = 48u << 20;
 // so a runaway caller cannot grow memory without bound.
 constexpr std::size_t kMaxLineVertices = 2u << 20;
 constexpr std::size_t kMaxCanvasVertices = 6u << 20;
+// Things wholly farther than the fog's end by this much are left out when the fog hides them
+// fully. The margin covers fog worked out per vertex: a pixel past the end on a face whose
+// corner lies before it (level faces are cut into cells of 2 m at most) is not quite all fog,
+// so a sprite in front of it must still be drawn.
+constexpr float kFogCullMargin = 4.0f;
 
 // The one place where our world (left-handed, x right, y up, z forward) meets OpenGL's clip
 // space: the view matrix keeps our axes (camera looks along +z), and the left-handed
@@ -178,6 +183,17 @@ struct Renderer::Impl
     long long UploadFrameBlock(float aspect);
     void DrawMeshes(bool cutoutPass);
     bool InView(Vec3 centre, Vec3 halfSize) const;
+    /// How far from the camera anything can still show: past the fog's end (and the margin)
+    /// everything is the fog's colour, which is left out only where the background has that
+    /// colour too (else a fogged silhouette would show against it). Infinite otherwise.
+    float VisibleDistance() const;
+    /// True when the world can be drawn straight into `target` instead of our own target and a
+    /// copy: full size, and the target has the same depth and colour precision and no
+    /// multisampling (so the pixels come out the same).
+    bool CanDrawInto(GLint target);
+    GLint checkedTarget = -1;
+    bool checkedTargetFits = false;
+    float visibleDistance = std::numeric_limits<float>::infinity();
 
     struct RangeOrder
     {
@@ -410,6 +426,58 @@ bool Renderer::Impl::InView(Vec3 centre, Vec3 halfSize) const
     return true;
 }
 
+float Renderer::Impl::VisibleDistance() const
+{
+    bool fogOn = fog.enabled && settings.fog;
+    if (!fogOn || clearColour != fog.colour || !std::isfinite(fog.end))
+        return std::numeric_limits<float>::infinity();
+    return std::max(fog.end, 0.0f) + kFogCullMargin;
+}
+
+bool Renderer::Impl::CanDrawInto(GLint target)
+{
+    // The window's framebuffer keeps its format; one of ours may be remade under the same name.
+    if (target == 0 && checkedTarget == 0)
+        return checkedTargetFits;
+    checkedTarget = target;
+#if defined(__EMSCRIPTEN__)
+    const GLenum windowColour = GL_BACK;
+#else
+    const GLenum windowColour = GL_BACK_LEFT;
+#endif
+    // The window's framebuffer names its attachments by buffer, ours by number.
+    GLenum colourName = target == 0 ? windowColour : GL_COLOR_ATTACHMENT0;
+    GLenum depthName = target == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
+    // Errors from before are the frame's own; those the questions below raise are not.
+    for (GLenum e = glGetError(); e != GL_NO_ERROR && stats.apiErrors < 64; e = glGetError()) {
+        if (stats.apiErrors++ == 0)
+            Log::Error("render: OpenGL error " + std::to_string(e) + " before the frame");
+    }
+    GLint depthType = GL_NONE, colourType = GL_NONE;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, depthName,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depthType);
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, colourName,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &colourType);
+    GLint depthBits = 0, red = 0, green = 0, blue = 0, samples = 0;
+    if (depthType != GL_NONE && colourType != GL_NONE) {
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, depthName,
+                                              GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, colourName,
+                                              GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &red);
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, colourName,
+                                              GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE, &green);
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, colourName,
+                                              GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, &blue);
+        glGetIntegerv(GL_SAMPLES, &samples);
+    }
+    while (glGetError() != GL_NO_ERROR) {
+        // A driver that cannot answer for this target: keep to our own.
+        depthBits = 0;
+    }
+    checkedTargetFits = depthBits == 24 && red == 8 && green == 8 && blue == 8 && samples == 0;
+    return checkedTargetFits;
+}
+
 void Renderer::Impl::DrawMeshes(bool cutoutPass)
 {
     static const Material kDefaultMaterial{};
@@ -440,7 +508,8 @@ void Renderer::Impl::DrawMeshes(bool cutoutPass)
             Vec3 halfSize = glm::abs(linear[0]) * (r.boundsMax.x - r.boundsMin.x) * 0.5f +
                             glm::abs(linear[1]) * (r.boundsMax.y - r.boundsMin.y) * 0.5f +
                             glm::abs(linear[2]) * (r.boundsMax.z - r.boundsMin.z) * 0.5f;
-            if (!InView(centre, halfSize)) {
+            Vec3 gap = glm::max(glm::abs(centre - camera.position) - halfSize, Vec3(0));
+            if (!InView(centre, halfSize) || glm::length(gap) > visibleDistance) {
                 ++stats.rangesCulled;
                 continue;
             }
@@ -518,10 +587,11 @@ void Renderer::Impl::DrawSprites()
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, TextureName(batch.albedo));
         glBindVertexArray(batch.vao);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.count * 6), GL_UNSIGNED_INT, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.elements);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.drawn * 6), GL_UNSIGNED_INT, nullptr);
         ++stats.drawCalls;
-        stats.triangles += 2 * static_cast<long long>(batch.count);
-        stats.spritesDrawn += static_cast<int>(batch.count);
+        stats.triangles += 2 * static_cast<long long>(batch.drawn);
+        stats.spritesDrawn += static_cast<int>(batch.drawn);
     });
     glEnable(GL_CULL_FACE);
 }
@@ -1006,14 +1076,18 @@ void Renderer::Render(int width, int height)
     m.sprites.SortForView(m.camera.position, Rotate(glm::normalize(m.camera.rotation), kForward));
     m.stats.spriteBytesUploaded = m.sprites.Upload();
     m.stats.frameBytesUploaded = m.UploadFrameBlock(float(width) / float(height));
+    m.visibleDistance = m.VisibleDistance();
+    m.stats.spriteBytesUploaded += m.sprites.Cull(m.frustum, m.camera.position, m.visibleDistance);
 
-    // The world always goes to our own target and is then copied (upscaled nearest when the
-    // render scale is below 1): on Mesa's software rasterizer our RGBA8 target fills about
-    // twice as fast as the window's own framebuffer, which more than pays for the copy.
+    // Below full size the world goes to our own target and is then upscaled nearest. At full
+    // size it is drawn straight into the target when that gives the same pixels: the copy of a
+    // whole frame costs a software rasterizer more than filling the window's buffer does.
     int sceneW = std::max(1, int(std::lround(width * m.settings.renderScale)));
     int sceneH = std::max(1, int(std::lround(height * m.settings.renderScale)));
-    m.EnsureSceneTarget(sceneW, sceneH);
-    glBindFramebuffer(GL_FRAMEBUFFER, m.sceneFbo);
+    const bool direct = sceneW == width && sceneH == height && m.CanDrawInto(target);
+    if (!direct)
+        m.EnsureSceneTarget(sceneW, sceneH);
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? static_cast<GLuint>(target) : m.sceneFbo);
     glViewport(0, 0, sceneW, sceneH);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
@@ -1025,7 +1099,13 @@ void Renderer::Render(int width, int height)
 #else
     glClearDepthf(1);
 #endif
+    if (direct) {
+        // Only our part of the target, as the copy would have covered.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, width, height);
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -1036,13 +1116,16 @@ void Renderer::Render(int width, int height)
     m.DrawMeshes(false);
     m.DrawMeshes(true);
     m.DrawSprites();
+    m.stats.spritesCulled = static_cast<int>(m.sprites.VisibleCount()) - m.stats.spritesDrawn;
     long long immediate = 0;
     m.DrawLines(immediate);
     glBindVertexArray(0);
 
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.sceneFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-    glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (!direct) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+        glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     m.stats.quads2D = 0;
     for (const CanvasCommand& c : m.canvasCommands) {

@@ -289,6 +289,7 @@ struct RenderStats
     int drawCalls = 0;
     long long triangles = 0;
     int spritesDrawn = 0;
+    int spritesCulled = 0; ///< sprites left out: wholly outside the view or hidden by the fog
     int meshInstancesDrawn = 0;
     int rangesCulled = 0; ///< mesh ranges skipped because their bounds lay outside the view
     int lightsUsed = 0;

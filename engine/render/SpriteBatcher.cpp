@@ -28,6 +28,8 @@ SpriteBatcher::~SpriteBatcher()
     if (indexBuffer)
         glDeleteBuffers(1, &indexBuffer);
     for (BatchData& b : batches) {
+        if (b.keptBuffer)
+            glDeleteBuffers(1, &b.keptBuffer);
         if (b.info.vbo)
             glDeleteBuffers(1, &b.info.vbo);
         if (b.info.vao)
@@ -66,6 +68,21 @@ SpriteBatcher::Instance SpriteBatcher::Pack(const Sprite& s)
     return out;
 }
 
+Vec4 SpriteBatcher::Bounds(const Instance& instance)
+{
+    Vec3 corner[4];
+    for (int i = 0; i < 4; ++i) {
+        const float* p = instance.corners[i].position;
+        corner[i] = Vec3(p[0], p[1], p[2]);
+    }
+    Vec3 centre = (corner[0] + corner[1] + corner[2] + corner[3]) * 0.25f;
+    float radius = 0;
+    for (const Vec3& c : corner)
+        radius = std::max(radius, Distance(centre, c));
+    // A hair more than the farthest corner, so rounding never leaves out a sprite that shows.
+    return Vec4(centre, radius * 1.001f + 1e-4f);
+}
+
 int SpriteBatcher::BatchFor(const Sprite& s)
 {
     BatchKey key{s.texture.index, s.texture.generation, s.emissionMap.index, s.emissionMap.generation, s.lit};
@@ -102,6 +119,7 @@ void SpriteBatcher::Insert(SpriteId id, Record& record)
     BatchData& b = batches[record.batch];
     record.slot = static_cast<std::uint32_t>(b.data.size());
     b.data.push_back(Pack(record.sprite));
+    b.bounds.push_back(Bounds(b.data.back()));
     b.owners.push_back(id);
     b.info.count = b.data.size();
     Mark(b, record.slot);
@@ -116,11 +134,13 @@ void SpriteBatcher::RemoveFromBatch(Record& record)
     std::uint32_t last = static_cast<std::uint32_t>(b.data.size()) - 1;
     if (record.slot != last) {
         b.data[record.slot] = b.data[last];
+        b.bounds[record.slot] = b.bounds[last];
         b.owners[record.slot] = b.owners[last];
         sprites.Get(b.owners[record.slot])->slot = record.slot;
         Mark(b, record.slot);
     }
     b.data.pop_back();
+    b.bounds.pop_back();
     b.owners.pop_back();
     b.info.count = b.data.size();
     record.batch = -1;
@@ -148,6 +168,7 @@ bool SpriteBatcher::Set(SpriteId id, const Sprite& sprite)
         Instance packed = Pack(sprite);
         if (std::memcmp(&packed, &b.data[r->slot], sizeof packed) != 0) {
             b.data[r->slot] = packed;
+            b.bounds[r->slot] = Bounds(packed);
             Mark(b, r->slot);
         }
         return true;
@@ -300,10 +321,12 @@ void SpriteBatcher::Sort(BatchData& b, Vec3 position, Vec3 forward)
     std::stable_sort(sortKeys.begin(), sortKeys.end(),
                      [](const auto& x, const auto& y) { return x.first < y.first; });
     sortData.resize(b.data.size());
+    sortBounds.resize(b.bounds.size());
     sortOwners.resize(b.owners.size());
     for (std::uint32_t i = 0; i < sortKeys.size(); ++i) {
         std::uint32_t from = sortKeys[i].second;
         sortData[i] = b.data[from];
+        sortBounds[i] = b.bounds[from];
         sortOwners[i] = b.owners[from];
         if (from != i) {
             sprites.Get(sortOwners[i])->slot = i;
@@ -311,6 +334,7 @@ void SpriteBatcher::Sort(BatchData& b, Vec3 position, Vec3 forward)
         }
     }
     b.data.swap(sortData);
+    b.bounds.swap(sortBounds);
     b.owners.swap(sortOwners);
 }
 
@@ -326,8 +350,12 @@ long long SpriteBatcher::Upload()
             // few bytes of its key stay so that indices held by other batches do not move.
             glDeleteBuffers(1, &b.info.vbo);
             glDeleteVertexArrays(1, &b.info.vao);
-            b.info.vbo = b.info.vao = 0;
+            if (b.keptBuffer)
+                glDeleteBuffers(1, &b.keptBuffer);
+            b.info.vbo = b.info.vao = b.keptBuffer = 0;
             b.gpuCapacity = 0;
+            b.keptGpu.clear();
+            std::vector<Vec4>().swap(b.bounds);
             std::vector<Instance>().swap(b.data);
             std::vector<SpriteId>().swap(b.owners);
             std::vector<std::uint8_t>().swap(b.marked);
@@ -336,6 +364,54 @@ long long SpriteBatcher::Upload()
         }
         if (!b.dirty.empty() || b.data.size() > b.gpuCapacity)
             sent += UploadBatch(b);
+    }
+    return sent;
+}
+
+long long SpriteBatcher::Cull(std::span<const Vec4, 6> planes, Vec3 eye, float farthest)
+{
+    float planeLength[6];
+    for (int i = 0; i < 6; ++i)
+        planeLength[i] = glm::length(Vec3(planes[i]));
+    long long sent = 0;
+    std::vector<std::uint32_t> indices;
+    for (BatchData& b : batches) {
+        b.info.drawn = 0;
+        b.info.elements = indexBuffer;
+        if (b.data.empty())
+            continue;
+        b.kept.clear();
+        for (std::uint32_t slot = 0; slot < b.bounds.size(); ++slot) {
+            const Vec4& sphere = b.bounds[slot];
+            Vec3 centre(sphere);
+            bool shows = Distance(centre, eye) - sphere.w <= farthest;
+            for (int i = 0; i < 6 && shows; ++i)
+                shows = glm::dot(Vec3(planes[i]), centre) + planes[i].w >= -sphere.w * planeLength[i];
+            if (shows)
+                b.kept.push_back(slot);
+        }
+        b.info.drawn = b.kept.size();
+        if (b.kept.size() == b.data.size() || b.kept.empty())
+            continue;
+        b.info.elements = b.keptBuffer;
+        if (b.kept == b.keptGpu)
+            continue;
+        indices.clear();
+        for (std::uint32_t slot : b.kept) {
+            std::uint32_t v = slot * 4;
+            indices.insert(indices.end(), {v, v + 1, v + 3, v, v + 3, v + 2});
+        }
+        // Through the copy target, so no vertex array's element binding is disturbed.
+        if (!b.keptBuffer)
+            glGenBuffers(1, &b.keptBuffer);
+        b.info.elements = b.keptBuffer;
+        // New storage each time, so this frame's list never waits for last frame's draw.
+        glBindBuffer(GL_COPY_WRITE_BUFFER, b.keptBuffer);
+        GLsizeiptr bytes = static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t));
+        glBufferData(GL_COPY_WRITE_BUFFER, bytes, indices.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        b.keptGpu = b.kept;
+        sent += bytes;
     }
     return sent;
 }

@@ -13,6 +13,10 @@
 // the hidden pixels of the sprites behind (about half the cost of a crowd on a software
 // rasterizer). A batch is re-sorted only when the camera has moved or turned enough since its
 // last sort, or when most of it changed anyway; a still camera never causes an upload.
+//
+// Sprites that cannot show are left out of the draw: those wholly outside the view, and those
+// wholly beyond a distance the caller gives (where the fog hides everything). A batch with
+// some left out draws through an index list of its own, sent only when that set changes.
 
 #include "engine/render/HandlePool.h"
 #include "engine/render/Renderer.h"
@@ -20,6 +24,7 @@
 #include "engine/render/Gl.h"
 
 #include <map>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -35,7 +40,9 @@ public:
         bool lit = true;
         GLuint vao = 0;
         GLuint vbo = 0;
-        std::size_t count = 0;
+        std::size_t count = 0; ///< sprites in the batch
+        std::size_t drawn = 0; ///< of them, those this frame's Cull kept
+        GLuint elements = 0;   ///< the index buffer to draw with (all, or the kept ones)
     };
 
     SpriteBatcher() = default;
@@ -53,11 +60,15 @@ public:
     void SortForView(Vec3 position, Vec3 forward);
     /// Sends every change since the last call; returns the bytes sent.
     long long Upload();
-    /// Calls draw(batch) for every batch holding at least one sprite.
+    /// Picks this frame's sprites to draw: those not wholly outside any of `planes` (normal and
+    /// offset, normals pointing inwards, as the view's) and not wholly farther than `farthest`
+    /// metres from `eye`. Call after Upload; returns the bytes of index lists sent.
+    long long Cull(std::span<const Vec4, 6> planes, Vec3 eye, float farthest);
+    /// Calls draw(batch) for every batch with at least one sprite to draw.
     template <typename F> void ForEachBatch(F&& draw) const
     {
         for (const BatchData& b : batches) {
-            if (b.info.count > 0)
+            if (b.info.drawn > 0)
                 draw(b.info);
         }
     }
@@ -91,7 +102,11 @@ private:
         std::vector<SpriteId> owners;
         std::vector<std::uint8_t> marked;
         std::vector<std::uint32_t> dirty;
+        std::vector<Vec4> bounds; // per slot: centre and radius of a sphere round the corners
         std::size_t gpuCapacity = 0;
+        std::vector<std::uint32_t> kept;    // this frame's slots to draw, when not all
+        std::vector<std::uint32_t> keptGpu; // the slots the batch's own index list holds
+        GLuint keptBuffer = 0;
         Vec3 sortedFrom{0};
         Vec3 sortedAlong{0}; // zero: never sorted
     };
@@ -99,6 +114,7 @@ private:
     using BatchKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, bool>;
 
     static Instance Pack(const Sprite& sprite);
+    static Vec4 Bounds(const Instance& instance);
     void Insert(SpriteId id, Record& record);
     void RemoveFromBatch(Record& record);
     void Mark(BatchData& batch, std::uint32_t slot);
@@ -108,6 +124,7 @@ private:
     void Sort(BatchData& batch, Vec3 position, Vec3 forward);
     std::vector<std::pair<float, std::uint32_t>> sortKeys;
     std::vector<Instance> sortData;
+    std::vector<Vec4> sortBounds;
     std::vector<SpriteId> sortOwners;
 
     HandlePool<Record, SpriteTag> sprites;

@@ -115,7 +115,9 @@ def main():
                        "components": [{"type": "Light", "color": [1.0, 0.8, 0.55], "intensity": 1.3,
                                        "range": 14}]})
     scene = {
-        "settings": {"ambient": [0.3, 0.28, 0.3], "background": [0.02, 0.02, 0.03],
+        # The background is the fog's colour, so the renderer may leave out all that lies past
+        # the fog's end (there it would show as the fog's colour against the background).
+        "settings": {"ambient": [0.3, 0.28, 0.3], "background": [0.03, 0.03, 0.04],
                      "fog": {"color": [0.03, 0.03, 0.04], "start": 14, "end": 45}},
         "objects": [
             {"name": "Map", "layer": "Level", "components": [{
