@@ -321,6 +321,7 @@ void Scene::RemoveComponentNow(Component* c)
         c->OnDestroy();
     c->MarkDestroyed();
     listsDirty_ = true;
+    ++structureVersion_; // the object is about to lose the component
 }
 
 void Scene::ProcessRemovals()

@@ -280,6 +280,10 @@ struct RenderService::Impl
     ServiceList<SpriteProxy> sprites;
     ServiceList<std::pair<MeshRenderer*, BoxProxy>> boxes;
     std::unordered_map<const Brush*, BoxProxy> brushes;
+    // Every Brush of the scene with its object, in hierarchy order, found again only when the
+    // scene's structure changed (a level holds tens of thousands of objects, a few moving brushes).
+    std::vector<std::pair<GameObject*, const Brush*>> brushList;
+    std::uint64_t brushListStructure = 0; ///< 0: to be found again
     ServiceList<LightProxy> lights;
     ServiceList<Animator*> animators;
     std::uint64_t frame = 0;
@@ -496,32 +500,37 @@ struct RenderService::Impl
     void SyncBrushes()
     {
         ++frame;
-        const TypeInfoBase* brushType = &TypeOf<Brush>();
-        engine.GetScene().ForEachObject([&](GameObject& o) {
-            if (!o.ActiveInHierarchy())
-                return;
-            for (const auto& component : o.Components()) {
-                if (&component->Type() != brushType || component->IsDestroyed() || !component->Enabled())
-                    continue;
-                const auto& b = static_cast<const Brush&>(*component);
-                if (b.isStatic || !b.visible)
-                    continue;
-                BoxProxy& p = brushes[&b];
-                if (p.token != b.Token()) {
-                    ReleaseBox(p);
-                    p = BoxProxy{};
-                    p.token = b.Token();
-                }
-                p.seen = frame;
-                BoxShape shape;
-                shape.center = b.center;
-                shape.size = b.size;
-                shape.textureScale = b.textureScale;
-                for (int f = 0; f < 6; ++f)
-                    shape.faces[f] = b.FaceTexture(f);
-                SyncBox(p, o, std::move(shape), nullptr, b.color);
+        const Scene& scene = engine.GetScene();
+        if (brushListStructure != scene.StructureVersion()) {
+            brushListStructure = scene.StructureVersion();
+            brushList.clear();
+            const TypeInfoBase* brushType = &TypeOf<Brush>();
+            scene.ForEachObject([&](GameObject& o) {
+                for (const auto& component : o.Components())
+                    if (&component->Type() == brushType)
+                        brushList.push_back({&o, static_cast<const Brush*>(component.get())});
+            });
+        }
+        for (auto [object, brush] : brushList) {
+            GameObject& o = *object;
+            const Brush& b = *brush;
+            if (!o.ActiveInHierarchy() || b.IsDestroyed() || !b.Enabled() || b.isStatic || !b.visible)
+                continue;
+            BoxProxy& p = brushes[&b];
+            if (p.token != b.Token()) {
+                ReleaseBox(p);
+                p = BoxProxy{};
+                p.token = b.Token();
             }
-        });
+            p.seen = frame;
+            BoxShape shape;
+            shape.center = b.center;
+            shape.size = b.size;
+            shape.textureScale = b.textureScale;
+            for (int f = 0; f < 6; ++f)
+                shape.faces[f] = b.FaceTexture(f);
+            SyncBox(p, o, std::move(shape), nullptr, b.color);
+        }
         for (auto it = brushes.begin(); it != brushes.end();) {
             if (it->second.seen != frame) {
                 ReleaseBox(it->second);
@@ -714,6 +723,8 @@ void RenderService::OnSceneBuilt(Scene&)
 
 void RenderService::OnSceneUnloading(Scene&)
 {
+    impl_->brushList.clear();
+    impl_->brushListStructure = 0;
     impl_->ReleaseLevel();
 }
 

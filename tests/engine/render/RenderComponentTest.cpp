@@ -149,6 +149,31 @@ TEST_F(RenderScene, MovingBrushesAndMeshRenderersFollowTheirObjects)
     }
 }
 
+TEST_F(RenderScene, MovingBrushGivenOrTakenFromAnObjectLaterAmongManyShowsAndGoes)
+{
+    AddMainCamera();
+    GetRenderer().SetAmbient(Vec3(1));
+    for (int i = 0; i < 200; ++i)
+        GetScene().CreateObject("Filler " + std::to_string(i));
+    GameObject* door = GetScene().CreateObject("Door");
+    door->SetPosition({0, 0, 6});
+    auto at = Project({0, 0, 5.5f});
+    EXPECT_TRUE(Near(PixelAt(Frame(), at[0], at[1]), {0, 0, 0}));
+
+    auto* b = door->AddComponent<Brush>();
+    b->isStatic = false;
+    b->texture = LoadTexture("art/red.png");
+    EXPECT_TRUE(Near(PixelAt(Frame(), at[0], at[1]), {255, 0, 0}));
+    door->SetActive(false);
+    EXPECT_TRUE(Near(PixelAt(Frame(), at[0], at[1]), {0, 0, 0}));
+    door->SetActive(true);
+    EXPECT_TRUE(Near(PixelAt(Frame(), at[0], at[1]), {255, 0, 0}));
+
+    GetScene().Destroy(b); // the component alone, at the end of the frame
+    Frame();
+    EXPECT_TRUE(Near(PixelAt(Frame(), at[0], at[1]), {0, 0, 0}));
+}
+
 TEST_F(RenderScene, MeshRendererMaterialInstanceChangesOnlyItsOwnBox)
 {
     AddMainCamera();
