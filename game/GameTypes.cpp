@@ -41,6 +41,7 @@
 #include "game/player/PlayerSounds.h"
 #include "game/save/TinySaveManager.h"
 #include "game/settings/SettingsManager.h"
+#include "game/settings/ViewSettings.h"
 #include "game/ui/AudioManager.h"
 #include "game/ui/BetterButton.h"
 #include "game/ui/CaptionDisplay.h"
@@ -131,6 +132,7 @@ void RegisterGameTypes()
     r.Register<PlayerSounds>("PlayerSounds");
     r.Register<FlashScreen>("FlashScreen");
     r.Register<CaptionDisplay>("CaptionDisplay");
+    r.Register<ViewSettings>("ViewSettings");
     r.Register<FrameRateCounter>("FrameRateCounter");
     r.Register<CameraShake>("CameraShake");
     r.Register<HeadBobbing>("HeadBobbing");

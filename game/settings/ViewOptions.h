@@ -67,6 +67,9 @@ struct ViewOptions
     float FieldOfViewScale() const;
     /// What the head bob's height is multiplied by: 0 with the bob off.
     float BobScale() const { return headBob ? headBobStrength : 0.0f; }
+    /// Whether the weapon is drawn with its muzzle flash: it is part of the weapon's picture and
+    /// cannot be dimmed, so it shows from half strength up.
+    bool MuzzleFlash() const { return flashStrength >= 0.5f; }
 
     struct CrosshairColor
     {

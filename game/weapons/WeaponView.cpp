@@ -1,7 +1,9 @@
 #include "game/weapons/WeaponView.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/UI.h"
+#include "game/settings/ViewOptions.h"
 
 using namespace fs;
 
@@ -25,8 +27,27 @@ Routine WeaponView::FitToSprite()
     for (;;) {
         auto* image = Object().GetComponent<Image>();
         auto* rect = Object().GetComponent<RectTransform>();
+        if (image && image->sprite && !ViewOptions::Current().MuzzleFlash())
+            if (std::shared_ptr<Sprite> calm = Calm(*image->sprite))
+                image->sprite = calm;
         if (image && rect && image->sprite)
             rect->sizeDelta = Vec2(image->sprite->rect.z, image->sprite->rect.w) * pixelScale;
         co_await NextFrame();
     }
+}
+
+std::shared_ptr<Sprite> WeaponView::Calm(const Sprite& frame)
+{
+    auto known = calm_.find(frame.path);
+    if (known != calm_.end())
+        return known->second;
+    std::shared_ptr<Sprite> calm;
+    const std::string& path = frame.path;
+    const std::size_t dot = path.rfind(".png");
+    if (dot != std::string::npos && dot + 4 == path.size() && path.find("_calm.png") == std::string::npos) {
+        LoadErrors none; // most frames have no calm one
+        calm = Context().Assets().Load<Sprite>(path.substr(0, dot) + "_calm.png", &none);
+    }
+    calm_[frame.path] = calm;
+    return calm;
 }

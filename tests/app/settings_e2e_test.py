@@ -145,6 +145,10 @@ class SettingsEndToEnd(unittest.TestCase):
         for _ in range(7):
             frames.append(press(t, "Down"))
             t += 6
+        # Down lands on whichever page button is nearest; Left twice reaches Controls, the first.
+        for _ in range(2):
+            frames.append(press(t, "Left"))
+            t += 6
         marks = {}
         for step in ["Enter", "Escape", "Enter", "Escape", "Escape"]:
             frames.append(press(t, step))

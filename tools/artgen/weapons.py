@@ -232,8 +232,17 @@ def render_view(prims, muzzle=None, flash=0, flash_ramp=P.GLOW_YELLOW, flash_siz
     return cv, em
 
 
-def frames_for(name):
-    """Yields (file name, canvas) for one weapon."""
+def calm_frames(frames):
+    """The same frames drawn without their muzzle flash, as "<frame>_calm": what the game shows
+    players who turn screen flashes down."""
+    for fname, kw, fl in frames:
+        if fl:
+            yield fname + "_calm", kw, 0
+
+
+def frames_for(name, calm=False):
+    """Yields (file name, canvas) for one weapon; with calm, only the flash frames, without it."""
+    pick = calm_frames if calm else (lambda frames: frames)
     if name == "pistol":
         base = (4.5, -16.5, 36.0, -16.0)
         b = lambda **k: pistol(dict(frame=place(base, **{a: v for a, v in k.items() if a in ("recoil", "lower", "tilt", "roll", "dx", "yaw")}),
@@ -268,11 +277,11 @@ def frames_for(name):
                ("reload_2", dict(lower=7, roll=32, tilt=16, mag=False, left_off=True), 0),
                ("reload_3", dict(lower=6, roll=30, tilt=16), 0),
                ("reload_4", dict(lower=3, roll=14, tilt=8), 0), ("reload_5", dict(lower=1, roll=4, tilt=2), 0)]
-        for fname, kw, fl in seq:
+        for fname, kw, fl in pick(seq):
             prims, muzzle = b(**kw)
             yield fname, render_view(prims, muzzle, fl, flash_size=1.0)
-        for fname, kw, fl in [("aim_idle", dict(aim=True), 0), ("aim_shot_0", dict(recoil=0.6, aim=True), 1),
-                              ("aim_shot_1", dict(recoil=0.3, aim=True), 2)]:
+        for fname, kw, fl in pick([("aim_idle", dict(aim=True), 0), ("aim_shot_0", dict(recoil=0.6, aim=True), 1),
+                                   ("aim_shot_1", dict(recoil=0.3, aim=True), 2)]):
             prims, muzzle = a(**kw)
             yield fname, render_view(prims, muzzle, fl, flash_size=0.8, h=AIM_H)
         return
@@ -302,14 +311,14 @@ def frames_for(name):
                ("reload_0", dict(lower=2, roll=10, tilt=8, heat=0.2), 0), ("reload_1", dict(lower=4, roll=20, tilt=14, heat=0.1), 0),
                ("reload_2", dict(lower=4, roll=22, tilt=14, heat=0.1), 0), ("reload_3", dict(lower=4, roll=20, tilt=14, heat=0.35), 0),
                ("reload_4", dict(lower=2, roll=10, tilt=6, heat=0.6), 0), ("reload_5", dict(lower=0.5, roll=3, tilt=2, heat=0.8), 0)]
-        for fname, kw, fl in seq:
+        for fname, kw, fl in pick(seq):
             prims, muzzle = b(**kw)
             cv, em = render_view(prims, muzzle, fl, flash_ramp=P.GLOW_CYAN, flash_size=1.0)
             if fname in ("reload_1", "reload_2"):
                 vent(cv, prims, muzzle, fname == "reload_2")
             yield fname, (cv, em)
         return
-    for fname, kw, fl in seq:
+    for fname, kw, fl in pick(seq):
         prims, muzzle = b(**kw)
         yield fname, render_view(prims, muzzle, fl, flash_size=fs)
 
@@ -357,7 +366,7 @@ def generate(outdir, icondir):
         d = os.path.join(outdir, name)
         os.makedirs(d, exist_ok=True)
         pivots = {}
-        for fname, (cv, em) in frames_for(name):
+        for fname, (cv, em) in list(frames_for(name)) + list(frames_for(name, calm=True)):
             cv.save(os.path.join(d, fname + ".png"))
             pivots[fname + ".png"] = None
         meta.write(d, pivots, default=(0.5, 0.0))

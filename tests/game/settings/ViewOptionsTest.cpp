@@ -5,6 +5,9 @@
 #include "game/player/FlashScreen.h"
 #include "game/player/HeadBobbing.h"
 #include "game/settings/ViewOptions.h"
+#include "game/settings/ViewSettings.h"
+#include "game/ui/HorizontalSelector.h"
+#include "game/weapons/WeaponView.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -312,6 +315,172 @@ TEST_F(ViewFeedback, TheCrosshairHidesAndTakesTheChosenColourOrItsOwn)
     ViewOptions::Current().crosshair = true;
     Step();
     EXPECT_TRUE(hud->ActiveSelf());
+}
+
+} // namespace
+
+namespace {
+
+// The game's own weapon art: a firing frame has a twin without its muzzle flash.
+TEST(ViewMuzzleFlash, LowFlashStrengthDrawsTheWeaponFiringWithoutItsFlash)
+{
+    ViewOptionsReset reset;
+    RegisterUITypes();
+    RegisterGameTypes();
+    EngineConfig config;
+    config.contentDir = std::string(FLATSHOT_SOURCE_DIR) + "/content";
+    Engine engine(config);
+    GameObject* gun = engine.GetScene().CreateObject("Pistol");
+    gun->AddComponent<RectTransform>();
+    Image* image = gun->AddComponent<Image>();
+    gun->AddComponent<WeaponView>();
+    const std::string folder = "art/sprites/weapons/pistol/";
+
+    struct Case
+    {
+        float strength;
+        const char* frame;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1, "shot_0.png", "shot_0.png"},
+        {0.5f, "shot_1.png", "shot_1.png"},
+        {0.4f, "shot_0.png", "shot_0_calm.png"},
+        {0, "shot_1.png", "shot_1_calm.png"},
+        {0, "shot_2.png", "shot_2.png"}, // no flash in it
+        {0, "idle.png", "idle.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.strength) + " " + c.frame);
+        ViewOptions::Current().flashStrength = c.strength;
+        image->sprite = engine.Assets().Load<Sprite>(folder + c.frame);
+        ASSERT_NE(image->sprite, nullptr);
+        engine.Frame(0.02);
+        ASSERT_NE(image->sprite, nullptr);
+        EXPECT_EQ(image->sprite->path, folder + c.shown);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The View page as the settings screen has it, on its own, with a preferences store.
+class ViewPage : public ::testing::Test
+{
+protected:
+    ViewPage()
+    {
+        RegisterAudioTypes();
+        RegisterUITypes();
+        RegisterGameTypes();
+        char pattern[] = "/tmp/flatshot-viewpage-XXXXXX";
+        dir = ::mkdtemp(pattern) ? pattern : "/tmp";
+        EngineConfig config;
+        config.contentDir = std::string(FLATSHOT_SOURCE_DIR) + "/content";
+        engine = std::make_unique<Engine>(config);
+        prefs = engine->AddSubsystem(std::make_unique<PreferencesService>(*engine, dir + "/preferences.txt"));
+        ui = engine->AddSubsystem(std::make_unique<UISystem>(*engine));
+    }
+    ~ViewPage() override
+    {
+        engine.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void Open()
+    {
+        LoadErrors errors;
+        auto page = engine->Assets().Load<Template>("templates/settings_view.json", &errors);
+        ASSERT_TRUE(page && page->Root()) << (errors.empty() ? "" : errors.front().ToString());
+        root = engine->GetScene().Instantiate(*page, Vec3(0), Identity());
+        root->SetActive(true);
+        Step(2);
+    }
+    void Step(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i)
+            engine->Frame(0.02);
+    }
+    HorizontalSelector* Row(const char* name)
+    {
+        return root->FindChild(name)->GetComponent<HorizontalSelector>();
+    }
+    std::string Shown(const char* name)
+    {
+        return root->FindChild(name)->FindChild("Value")->GetComponent<Text>()->text;
+    }
+
+    ViewOptionsReset reset;
+    std::string dir;
+    std::unique_ptr<Engine> engine;
+    PreferencesService* prefs = nullptr;
+    UISystem* ui = nullptr;
+    GameObject* root = nullptr;
+};
+
+TEST_F(ViewPage, StartsAtTheOptionsInForceAndStoresNothingUntilTheyChange)
+{
+    Open();
+    struct Case
+    {
+        const char* row;
+        const char* shown;
+    };
+    const Case cases[] = {{"FieldOfView", "97\xC2\xB0"},
+                          {"HeadBob", "On"},
+                          {"HeadBobStrength", "100%"},
+                          {"CameraShake", "On"},
+                          {"Flashes", "100%"},
+                          {"Crosshair", "On"},
+                          {"CrosshairColour", "As drawn"},
+                          {"InterfaceSize", "100%"},
+                          {"FrameRate", "Off"},
+                          {"Captions", "Off"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(Shown(c.row), c.shown);
+    }
+    EXPECT_FALSE(prefs->HasKey("view_fov"));
+    EXPECT_EQ(ViewOptions::Current().FieldOfViewScale(), 1.0f);
+}
+
+TEST_F(ViewPage, EachChoiceTakesEffectAtOnceAndIsStored)
+{
+    Open();
+    Row("FieldOfView")->Next();
+    Row("Flashes")->Previous();
+    Row("Flashes")->Previous();
+    Row("CrosshairColour")->Next();
+    Row("InterfaceSize")->Next();
+    Row("Captions")->Previous();
+    Row("HeadBob")->Next();
+    Step();
+    const ViewOptions& o = ViewOptions::Current();
+    EXPECT_FLOAT_EQ(o.fieldOfView, 100);
+    EXPECT_FLOAT_EQ(o.flashStrength, 0.8f);
+    EXPECT_EQ(o.crosshairColor, 1);
+    EXPECT_FLOAT_EQ(ui->UiScale(), 1.1f) << "the menus grow at once";
+    EXPECT_TRUE(o.captions);
+    EXPECT_FALSE(o.headBob);
+    EXPECT_EQ(Shown("FieldOfView"), "100\xC2\xB0");
+    EXPECT_EQ(Shown("CrosshairColour"), "Green");
+    EXPECT_FLOAT_EQ(prefs->GetFloat("view_fov", 0), 100);
+    EXPECT_FLOAT_EQ(prefs->GetFloat("view_flash", 0), 0.8f);
+    EXPECT_EQ(prefs->GetInt("view_captions", 0), 1);
+
+    Row("FieldOfView")->Previous();
+    EXPECT_EQ(o.FieldOfViewScale(), 1.0f) << "back on the levels' own view exactly";
+}
+
+TEST_F(ViewPage, AValueBetweenTheStepsIsShownAtTheNearestAndKeptUntilChanged)
+{
+    ViewOptions::Current().fieldOfView = 83;
+    Open();
+    EXPECT_EQ(Shown("FieldOfView"), "85\xC2\xB0");
+    EXPECT_FLOAT_EQ(ViewOptions::Current().fieldOfView, 83);
+    Row("FieldOfView")->Next();
+    EXPECT_FLOAT_EQ(ViewOptions::Current().fieldOfView, 90);
 }
 
 } // namespace
