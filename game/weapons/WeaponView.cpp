@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/UI.h"
+#include "engine/ui/UISystem.h"
 #include "game/settings/ViewOptions.h"
 
 using namespace fs;
@@ -30,8 +31,14 @@ Routine WeaponView::FitToSprite()
         if (image && image->sprite && !ViewOptions::Current().MuzzleFlash())
             if (std::shared_ptr<Sprite> calm = Calm(*image->sprite))
                 image->sprite = calm;
-        if (image && rect && image->sprite)
-            rect->sizeDelta = Vec2(image->sprite->rect.z, image->sprite->rect.w) * pixelScale;
+        if (image && rect && image->sprite) {
+            // The weapon is part of the view, not of the interface: it keeps its size whatever
+            // size the player gives the HUD and menus.
+            const UISystem* ui = Context().Get<UISystem>();
+            const float hudScale = ui ? ui->UiScale() : 1.0f;
+            const float scale = hudScale != 1 ? pixelScale / hudScale : pixelScale;
+            rect->sizeDelta = Vec2(image->sprite->rect.z, image->sprite->rect.w) * scale;
+        }
         co_await NextFrame();
     }
 }

@@ -484,3 +484,31 @@ TEST_F(ViewPage, AValueBetweenTheStepsIsShownAtTheNearestAndKeptUntilChanged)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ViewInterfaceSize, TheWeaponKeepsItsSizeWhateverSizeTheInterfaceHas)
+{
+    RegisterUITypes();
+    RegisterGameTypes();
+    Engine engine;
+    UISystem* ui = engine.AddSubsystem(std::make_unique<UISystem>(engine));
+    GameObject* canvas = engine.GetScene().CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* gun = engine.GetScene().CreateObject("Gun", canvas);
+    RectTransform* rect = gun->AddComponent<RectTransform>();
+    Image* image = gun->AddComponent<Image>();
+    image->sprite = std::make_shared<Sprite>();
+    image->sprite->rect = {0, 0, 256, 170};
+    gun->AddComponent<WeaponView>()->pixelScale = 2;
+    for (float scale : {1.0f, 1.5f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        ui->SetUiScale(scale);
+        engine.Frame(0.02);
+        const Vec2 onScreen = rect->sizeDelta * ui->CanvasScale(*canvas->GetComponent<Canvas>());
+        EXPECT_NEAR(onScreen.x, 512, 0.01f) << "pixels at 1280 x 720";
+        EXPECT_NEAR(onScreen.y, 340, 0.01f);
+    }
+}
+
+} // namespace
