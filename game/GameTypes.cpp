@@ -43,6 +43,7 @@
 #include "game/settings/SettingsManager.h"
 #include "game/settings/ViewSettings.h"
 #include "game/ui/AudioManager.h"
+#include "game/ui/Automap.h"
 #include "game/ui/BetterButton.h"
 #include "game/ui/CaptionDisplay.h"
 #include "game/ui/ClosableScreen.h"
@@ -126,6 +127,7 @@ void RegisterGameTypes()
     TypeRegistry& r = TypeRegistry::Global();
     r.Register<GameManager>("GameManager");
     r.Register<MainMenu>("MainMenu");
+    r.Register<Automap>("Automap");
     r.Register<SkillFilter>("SkillFilter");
     r.Register<PlayerHealth>("PlayerHealth");
     r.Register<PlayerMovement>("PlayerMovement");

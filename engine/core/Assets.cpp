@@ -2,6 +2,8 @@
 
 #include "engine/core/Storage.h"
 
+#include <cassert>
+
 #include <stb/stb_image.h>
 
 namespace fs {
@@ -33,6 +35,17 @@ const std::vector<std::uint8_t>& Texture::Pixels() const
             stbi_image_free(data);
     }
     return pixels_;
+}
+
+void Texture::SetPixels(int w, int h, std::vector<std::uint8_t> rgba)
+{
+    assert(w >= 1 && h >= 1 && rgba.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 &&
+           "a texture's pixels are width x height x 4 bytes");
+    width = w;
+    height = h;
+    pixels_ = std::move(rgba);
+    loaded_ = true;
+    ++revision_;
 }
 
 bool ReadJsonFile(const std::string& fullPath, const std::string& displayName, JsonDocument& doc,

@@ -28,7 +28,9 @@ class Scene;
 class Template;
 class Engine;
 
-/// A picture file. Pixels are read on first use (the size is known from the start).
+/// A picture file. Pixels are read on first use (the size is known from the start). A picture
+/// the game draws itself (a map) has no file: SetPixels gives it its size and pixels, and each
+/// call counts a new revision, which the renderer uploads again.
 class Texture : public Asset
 {
 public:
@@ -36,6 +38,10 @@ public:
     int height = 0;
     /// RGBA8, rows from the top; loaded on first call. Empty when the file cannot be decoded.
     const std::vector<std::uint8_t>& Pixels() const;
+    /// `rgba` holds width x height x 4 bytes, rows from the top (width, height >= 1).
+    void SetPixels(int w, int h, std::vector<std::uint8_t> rgba);
+    /// 0 for a file's picture; counts up with each SetPixels.
+    std::uint64_t Revision() const { return revision_; }
     /// Whatever the renderer keeps for it.
     mutable std::shared_ptr<void> renderData;
     /// Full path on disk.
@@ -44,6 +50,7 @@ public:
 private:
     mutable bool loaded_ = false;
     mutable std::vector<std::uint8_t> pixels_;
+    std::uint64_t revision_ = 0;
 };
 
 /// A rectangle of a texture drawn as a flat picture.

@@ -35,6 +35,8 @@ const std::vector<KeyNameEntry>& KeyNames()
                            {Key::Enter, "Enter"},
                            {Key::Tab, "Tab"},
                            {Key::Backspace, "Backspace"},
+                           {Key::Minus, "Minus"},
+                           {Key::Equals, "Equals"},
                            {Key::Up, "Up"},
                            {Key::Down, "Down"},
                            {Key::Left, "Left"},
@@ -356,6 +358,9 @@ InputBindings InputBindings::Defaults()
     b.buttons["Restart"] = {Key::F5};
     b.buttons["Screenshot"] = {Key::F12};
     b.buttons["FullScreen"] = {Key::F11};
+    b.buttons["Automap"] = {Key::Tab, Key::PadBack};
+    b.buttons["AutomapZoomIn"] = {Key::Equals};
+    b.buttons["AutomapZoomOut"] = {Key::Minus};
     return b;
 }
 

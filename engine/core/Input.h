@@ -77,6 +77,8 @@ enum class Key : std::uint8_t
     Enter,
     Tab,
     Backspace,
+    Minus,  ///< also the keypad's minus
+    Equals, ///< the key with + on it, also the keypad's plus
     Up,
     Down,
     Left,

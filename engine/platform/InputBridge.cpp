@@ -46,6 +46,13 @@ Key InputBridge::KeyFromCode(int keyCode)
         return Key::Tab;
     case SDLK_BACKSPACE:
         return Key::Backspace;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+        return Key::Minus;
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+        return Key::Equals;
     case SDLK_UP:
         return Key::Up;
     case SDLK_DOWN:

@@ -18,6 +18,8 @@ struct Token
     std::uint64_t owner = 0;
     TextureId id;
     bool failed = false;
+    std::uint64_t revision = 0; ///< of the pixels uploaded
+    int width = 0, height = 0;
     std::shared_ptr<TextureCache::Graveyard> graveyard;
 
     ~Token()
@@ -47,8 +49,17 @@ TextureId TextureCache::Get(const Texture& texture)
 {
     if (texture.renderData) {
         auto* token = static_cast<Token*>(texture.renderData.get());
-        if (token->owner == owner_)
+        if (token->owner == owner_ && token->revision == texture.Revision())
             return token->id;
+        // Pixels the game drew again: same size, replaced in place.
+        if (token->owner == owner_ && token->id && token->width == texture.width &&
+            token->height == texture.height &&
+            texture.Pixels().size() == std::size_t(texture.width) * std::size_t(texture.height) * 4) {
+            renderer_.UpdateTexture(token->id, 0, 0, texture.width, texture.height, texture.Pixels());
+            token->revision = texture.Revision();
+            ++uploads_;
+            return token->id;
+        }
     }
     auto token = std::make_shared<Token>();
     token->owner = owner_;
@@ -64,6 +75,9 @@ TextureId TextureCache::Get(const Texture& texture)
         token->id =
             renderer_.CreateTexture(texture.width, texture.height, pixels, {TextureFilter::Nearest, true});
         token->failed = !token->id;
+        token->revision = texture.Revision();
+        token->width = texture.width;
+        token->height = texture.height;
         ++uploads_;
     }
     TextureId id = token->id;

@@ -1,5 +1,7 @@
 #include "game/weapons/WeaponSwitch.h"
 
+#include "game/ui/Automap.h"
+
 #include "engine/core/Engine.h"
 
 #include <cstdlib>
@@ -52,10 +54,12 @@ void WeaponSwitch::Update()
     if (count == 0)
         return;
     const Input& input = Context().GetInput();
-    if (input.GetAxis("Mouse ScrollWheel") > 0)
+    // The full-screen map takes the wheel for its zoom.
+    const float wheel = Automap::TakesWheel() ? 0.0f : input.GetAxis("Mouse ScrollWheel");
+    if (wheel > 0)
         selectedWeapon = (selectedWeapon + 1) % count;
     // From the first weapon this goes to the second, not round to the last.
-    if (input.GetAxis("Mouse ScrollWheel") < 0)
+    if (wheel < 0)
         selectedWeapon = std::abs(selectedWeapon - 1) % count;
     const Key digits[] = {Key::Num1, Key::Num2, Key::Num3, Key::Num4, Key::Num5,
                           Key::Num6, Key::Num7, Key::Num8, Key::Num9};
