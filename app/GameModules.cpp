@@ -16,6 +16,7 @@
 #include "engine/ui/UI.h"
 #include "engine/ui/UISystem.h"
 #include "game/GameTypes.h"
+#include "game/settings/GamepadSettings.h"
 #include "game/settings/StringLocalization.h"
 #include "game/settings/ViewOptions.h"
 #include "game/ui/AudioManager.h"
@@ -77,6 +78,7 @@ void AddServices(Engine& engine, const ModuleOptions& options, std::unique_ptr<r
     // The player's view options hold from the first frame, in menus and levels; their overlay
     // (frame-rate counter, captions) is put up only while one of them is on.
     ViewOptions::Load(engine);
+    GamepadSettings::ApplyStored(engine);
     if (!options.validating)
         engine.AddSubsystem(std::make_unique<ViewOverlayService>(engine));
     engine.AddSubsystem(std::make_unique<RenderService>(engine, std::move(renderer)));

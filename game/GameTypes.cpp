@@ -40,6 +40,7 @@
 #include "game/player/PlayerMovement.h"
 #include "game/player/PlayerSounds.h"
 #include "game/save/TinySaveManager.h"
+#include "game/settings/GamepadSettings.h"
 #include "game/settings/SettingsManager.h"
 #include "game/settings/ViewSettings.h"
 #include "game/ui/AudioManager.h"
@@ -156,6 +157,7 @@ void RegisterGameTypes()
     r.Register<ClosableScreen>("ClosableScreen");
     r.Register<HorizontalSelector>("HorizontalSelector");
     r.Register<SettingsManager>("SettingsManager");
+    r.Register<GamepadSettings>("GamepadSettings");
     r.Register<AudioManager>("AudioManager");
     r.Register<MyGameManager>("MyGameManager");
     r.Register<MyMainMenuManager>("MyMainMenuManager");
