@@ -204,13 +204,14 @@ build_stb() {
     stamp_set stb-1
 }
 
-# Header-only libraries come straight from Debian's packages.
+# Header-only libraries come straight from Debian's packages, with their own times, so that copying
+# them again does not make the game's files look out of date.
 copy_headers() {
     mkdir -p "$prefix/include"
     local dir
     for dir in nlohmann glm stb CLI; do
         rm -rf "${prefix:?}/include/$dir"
-        cp -r "/usr/include/$dir" "$prefix/include/$dir"
+        cp -r --preserve=timestamps "/usr/include/$dir" "$prefix/include/$dir"
     done
 }
 
