@@ -1,6 +1,7 @@
 #include "game/settings/ViewSettings.h"
 
 #include "engine/core/Engine.h"
+#include "engine/render/RenderComponents.h"
 #include "game/settings/ViewOptions.h"
 #include "game/ui/HorizontalSelector.h"
 
@@ -100,6 +101,9 @@ void ViewSettings::Start()
     Engine& engine = Context();
     ViewOptions& o = ViewOptions::Current();
     Numeric(engine, fieldOfViewSelector.Get(), FieldOfViewSteps(), o.fieldOfView, Degrees);
+    fieldOfViewScale_ = o.FieldOfViewScale();
+    if (HorizontalSelector* s = fieldOfViewSelector.Get())
+        s->OnChange.AddListener([this](const MessageArg&) { FollowFieldOfView(); });
     Switch(engine, headBobSelector.Get(), o.headBob);
     Numeric(engine, headBobStrengthSelector.Get(), BobStrengthSteps(), o.headBobStrength, Percent);
     Switch(engine, cameraShakeSelector.Get(), o.cameraShake);
@@ -122,6 +126,17 @@ void ViewSettings::Start()
     Numeric(engine, uiScaleSelector.Get(), UiScaleSteps(), o.uiScale, Percent);
     Switch(engine, frameRateSelector.Get(), o.showFrameRate);
     Switch(engine, captionsSelector.Get(), o.captions);
+}
+
+void ViewSettings::FollowFieldOfView()
+{
+    const float scale = ViewOptions::Current().FieldOfViewScale();
+    if (scale == fieldOfViewScale_)
+        return;
+    if (GameObject* eyes = GetScene().FindWithTag("MainCamera"))
+        if (Camera* camera = eyes->GetComponent<Camera>())
+            camera->fieldOfView *= scale / fieldOfViewScale_;
+    fieldOfViewScale_ = scale;
 }
 
 const std::vector<float>& ViewSettings::FieldOfViewSteps()

@@ -35,4 +35,10 @@ public:
     static int NearestStep(const std::vector<float>& steps, float value);
 
     static void Describe(fs::TypeInfo<ViewSettings>& t);
+
+private:
+    /// Gives the main camera the new field of view at once, even while the game is paused (the
+    /// weapons ease it only while the game runs).
+    void FollowFieldOfView();
+    float fieldOfViewScale_ = 1;
 };

@@ -1,6 +1,7 @@
 #include "weapons/WeaponScene.h"
 
 #include "engine/platform/PreferencesService.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/ui/UISystem.h"
 #include "game/player/FlashScreen.h"
 #include "game/player/HeadBobbing.h"
@@ -471,6 +472,21 @@ TEST_F(ViewPage, EachChoiceTakesEffectAtOnceAndIsStored)
 
     Row("FieldOfView")->Previous();
     EXPECT_EQ(o.FieldOfViewScale(), 1.0f) << "back on the levels' own view exactly";
+}
+
+TEST_F(ViewPage, TheCameraTakesTheNewFieldOfViewAtOnceEvenWithTheGamePaused)
+{
+    GameObject* eyes = engine->GetScene().CreateObject("Main Camera");
+    eyes->SetTag("MainCamera");
+    Camera* camera = eyes->AddComponent<Camera>();
+    camera->fieldOfView = 40; // the levels' aimed view
+    Open();
+    engine->GetTime().timeScale = 0;
+    Row("FieldOfView")->Next(); // 100 degrees
+    Step();
+    EXPECT_NEAR(camera->fieldOfView, 40 * ViewOptions::VerticalFromHorizontal(100) / 65, 1e-3f);
+    Row("FieldOfView")->Previous();
+    EXPECT_NEAR(camera->fieldOfView, 40, 1e-4f);
 }
 
 TEST_F(ViewPage, AValueBetweenTheStepsIsShownAtTheNearestAndKeptUntilChanged)
