@@ -65,8 +65,7 @@ layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform float uLit;
-out vec2 vUv;
-out float vFog;
+out vec3 vUvFog; // uv, fog: one slot to interpolate, not two (a software rasterizer pays per slot)
 #ifdef PER_PIXEL
 out vec3 vWorldPosition;
 out vec3 vNormal;
@@ -76,8 +75,7 @@ out vec3 vLight;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     gl_Position = viewProjection * world;
-    vUv = aUv;
-    vFog = FogFactor(world.xyz);
+    vUvFog = vec3(aUv, FogFactor(world.xyz));
 #ifdef PER_PIXEL
     vWorldPosition = world.xyz;
     vNormal = uNormalMatrix * aNormal;
@@ -94,8 +92,7 @@ uniform vec4 uColour;
 uniform vec3 uEmission;
 uniform float uAlphaCutoff;
 uniform float uLit;
-in vec2 vUv;
-in float vFog;
+in vec3 vUvFog;
 #ifdef PER_PIXEL
 in vec3 vWorldPosition;
 in vec3 vNormal;
@@ -104,6 +101,8 @@ in vec3 vLight;
 #endif
 layout(location = 0) out vec4 fragColour;
 void main() {
+    vec2 vUv = vUvFog.xy;
+    float vFog = vUvFog.z;
     vec4 albedo = texture(uAlbedo, vUv) * uColour;
 #ifdef CUTOUT
     if (albedo.a < uAlphaCutoff) discard;
@@ -128,9 +127,8 @@ layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColour;
 layout(location = 3) in vec4 aEmission;  // rgb, a = alpha cutoff
 uniform float uLit;
-out vec2 vUv;
-out float vFog;
-out vec4 vColour;
+out vec3 vUvFog;       // as the world's
+flat out vec4 vColour; // the same at every corner
 flat out vec4 vEmission;
 #ifdef PER_PIXEL
 out vec3 vWorldPosition;
@@ -139,8 +137,7 @@ out vec3 vLight;
 #endif
 void main() {
     gl_Position = viewProjection * vec4(aPosition, 1.0);
-    vUv = aUv;
-    vFog = FogFactor(aPosition);
+    vUvFog = vec3(aUv, FogFactor(aPosition));
     vColour = aColour;
     vEmission = aEmission;
 #ifdef PER_PIXEL
@@ -155,9 +152,8 @@ const char* kSpriteFragment = R"(
 uniform sampler2D uAlbedo;
 uniform sampler2D uEmissionMap;
 uniform float uLit;
-in vec2 vUv;
-in float vFog;
-in vec4 vColour;
+in vec3 vUvFog;
+flat in vec4 vColour;
 flat in vec4 vEmission;
 #ifdef PER_PIXEL
 in vec3 vWorldPosition;
@@ -166,6 +162,8 @@ in vec3 vLight;
 #endif
 layout(location = 0) out vec4 fragColour;
 void main() {
+    vec2 vUv = vUvFog.xy;
+    float vFog = vUvFog.z;
     vec4 albedo = texture(uAlbedo, vUv) * vColour;
     if (albedo.a < vEmission.a) discard;
 #ifdef PER_PIXEL
