@@ -223,6 +223,8 @@ bool StartEngine(Session& s)
     AddServices(engine, {o.headless, o.noAds, s.window.get()}, std::move(s.renderer));
     s.display = engine.Get<DisplayService>();
     engine.drawGizmos = o.debugDraw;
+    if (o.quality)
+        engine.Get<RenderService>()->SetQualityLevel(*o.quality);
     return true;
 }
 
@@ -535,10 +537,13 @@ void PrintBench(const Session& s, const std::vector<double>& frameMs)
     for (double ms : sorted)
         sum += ms;
     auto at = [&](double q) { return sorted[static_cast<std::size_t>(q * (sorted.size() - 1))]; };
-    std::printf("bench: scene %s, %zu frames at %dx%d: median %.2f ms, mean %.2f ms, 90%% %.2f ms, "
-                "worst %.2f ms (%.0f fps at the median)\n",
-                s.engine->ActiveSceneName().c_str(), sorted.size(), s.o.width, s.o.height, at(0.5),
-                sum / static_cast<double>(sorted.size()), at(0.9), sorted.back(), 1000.0 / at(0.5));
+    const int quality = s.engine->Get<RenderService>()->QualityLevel();
+    std::printf(
+        "bench: scene %s, %zu frames at %dx%d, quality %s: median %.2f ms, mean %.2f ms, 90%% %.2f ms, "
+        "worst %.2f ms (%.0f fps at the median)\n",
+        s.engine->ActiveSceneName().c_str(), sorted.size(), s.o.width, s.o.height,
+        render::QualityLevels()[static_cast<std::size_t>(quality)].name.c_str(), at(0.5),
+        sum / static_cast<double>(sorted.size()), at(0.9), sorted.back(), 1000.0 / at(0.5));
 }
 
 /// Writes the state dump, the recording and the screenshot that were asked for; the exit code.

@@ -29,6 +29,8 @@ struct RunOptions
     std::string profileSet;                 ///< KEY=VALUE
     /// Frames to time: runs headless, draws every frame offscreen and prints frame-time figures.
     long long bench = 0;
+    /// Quality level to draw at (0 "Very Low" to 5 "Ultra"), until the settings apply theirs.
+    std::optional<int> quality;
 };
 
 /// Returns the process exit code.

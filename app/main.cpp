@@ -47,6 +47,10 @@ int main(int argc, char** argv)
            "Time this many frames of the scene, drawn offscreen, and print the figures (implies --headless)")
         ->check(CLI::PositiveNumber);
 
+    cli.add_option("--quality", o.quality,
+                   "Draw at this quality level, 0 (Very Low) to 5 (Ultra), until the settings apply theirs")
+        ->check(CLI::Range(0, 5));
+
     CLI11_PARSE(cli, argc, argv);
     if (o.bench > 0)
         o.headless = true;
