@@ -8,6 +8,9 @@
 #include "engine/ui/UI.h"
 
 #include "engine/core/Storage.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/Navigation.h"
+#include "engine/physics/Physics.h"
 #include "game/Messages.h"
 #include "game/enemies/Enemy.h"
 #include "game/enemies/EnemyStates.h"
@@ -15,6 +18,7 @@
 #include "game/player/PlayerHealth.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
@@ -159,6 +163,96 @@ TEST_F(LevelOne, TheAmbushWakesAtAShotAndComesForTheShooter)
         hunting = ambush->CurrentStateName() == "Chase" || ambush->CurrentStateName() == "Attack";
     }
     EXPECT_TRUE(hunting) << "turning toward the shot it sees the player";
+}
+
+// An enemy on its round that sees the player within its throw stops and throws at once. Its eyes
+// see over a raised floor lower than they are (a balcony, a flight of steps) to a player on its own
+// floor beyond, but its missiles, aimed lower, go into the raised floor for as long as the player
+// stays there. So wherever a thrower walks (looking where it goes) or stands guard, every place
+// on its own floor or above it that it sees within its throw must be open to its missiles. The
+// sight rays are the game's: from the eyes, then the feet, along the line from its feet to the
+// player's. Left out: a thrower on the balcony with the player right at the foot of its wall,
+// whose throw grazes the balcony's own edge.
+TEST_F(LevelOne, NoThrowerOnItsRoundSeesThePlayerWhereItsMissilesWouldHitTheLevel)
+{
+    NavService* nav = engine->Get<NavService>();
+    PhysicsService* physics = engine->Get<PhysicsService>();
+    ASSERT_TRUE(nav && nav->HasMesh() && physics && player);
+    LayerMask solid;
+    const std::vector<std::string>& layers = engine->LayerNames();
+    for (const char* layer : {"Level", "Player"})
+        solid.bits |= 1u << (std::find(layers.begin(), layers.end(), layer) - layers.begin());
+
+    // Every place the player can stand, on a 1 m grid.
+    std::vector<Vec3> spots;
+    for (float x = 0.3f; x < 48; x += 1)
+        for (float z = -0.3f; z > -30; z -= 1)
+            for (float y : {0.0f, 1.5f})
+                if (std::optional<Vec3> at = nav->World().SamplePosition({x, y, z}, 0.3f)) {
+                    const bool seen = std::any_of(spots.begin(), spots.end(),
+                                                  [&](Vec3 s) { return Distance(s, *at) < 0.5f; });
+                    if (!seen)
+                        spots.push_back(*at);
+                }
+    ASSERT_GT(spots.size(), 300u);
+
+    int checked = 0;
+    engine->GetScene().ForEachObject([&](GameObject& o) {
+        EnemyStates* es = o.GetComponent<EnemyStates>();
+        if (!es || es->AttackType == EnemyAttackType::Melle || !es->missile || !es->vision.Get())
+            return;
+        SCOPED_TRACE(o.Name());
+        const Vec3 eyeHeight = es->vision.Get()->Position() - o.Position();
+        // Its round, every half metre, looking where it walks, back to the first waypoint; or
+        // where it stands guard, looking ahead.
+        std::vector<std::pair<Vec3, Vec3>> round; // feet, facing
+        for (std::size_t i = 0; i < es->waypoints.size(); ++i) {
+            const Vec3 a = es->waypoints[i].Get()->Position();
+            const Vec3 b = es->waypoints[(i + 1) % es->waypoints.size()].Get()->Position();
+            const float length = Distance(a, b);
+            for (float t = 0; t < length; t += 0.5f)
+                round.emplace_back(a + (b - a) * (t / length), (b - a) / length);
+        }
+        if (round.empty())
+            round.emplace_back(o.Position(), es->vision.Get()->Forward());
+        const float coneCos = std::cos(es->viewAngle * 0.5f * 3.14159265f / 180);
+        int blocked = 0;
+        std::string example;
+        for (Vec3 spot : spots) {
+            player->SetPosition(spot);
+            physics->SyncTransforms();
+            const Vec3 aim = MissileAimPoint(*player);
+            for (const auto& [feet, facing] : round) {
+                if (feet.y - spot.y > 0.5f)
+                    continue; // throws down from a ledge: see below
+                const Vec3 d = spot - feet;
+                const float length = std::sqrt(glm::dot(d, d));
+                if (length > es->shootRange || length <= es->attackRange)
+                    continue;
+                if (glm::dot(d, facing) < coneCos * length * std::sqrt(glm::dot(facing, facing)))
+                    continue;
+                const Vec3 eyes = feet + eyeHeight;
+                RaycastHit hit;
+                if (!physics->RayCast(eyes, d / length, es->patrolRange, es->raycastMask, &hit) &&
+                    !physics->RayCast(feet, d / length, es->patrolRange, es->raycastMask, &hit))
+                    continue;
+                if (hit.object != player)
+                    continue;
+                ++checked;
+                const Vec3 toAim = aim - eyes;
+                const float aimLength = std::sqrt(glm::dot(toAim, toAim));
+                if (physics->RayCast(eyes, toAim / aimLength, aimLength + 1, solid, &hit) &&
+                    hit.object != player) {
+                    if (blocked++ == 0)
+                        example = "from (" + std::to_string(feet.x) + ", " + std::to_string(feet.z) +
+                                  ") at (" + std::to_string(spot.x) + ", " + std::to_string(spot.y) + ", " +
+                                  std::to_string(spot.z) + ") it hits " + hit.object->Path();
+                }
+            }
+        }
+        EXPECT_EQ(blocked, 0) << example;
+    });
+    EXPECT_GT(checked, 1000);
 }
 
 } // namespace
