@@ -7,6 +7,7 @@
 #include "game/player/PlayerMovement.h"
 #include "game/weapons/WeaponSwitch.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace fs;
@@ -19,6 +20,7 @@ void PlayerSounds::Describe(TypeInfo<PlayerSounds>& t)
         .Field("switchSound", &PlayerSounds::switchSound)
         .Field("strideLength", &PlayerSounds::strideLength)
         .Field("landAfter", &PlayerSounds::landAfter)
+        .Field("landDrop", &PlayerSounds::landDrop)
         .Field("footstepVolume", &PlayerSounds::footstepVolume)
         .Field("weapons", &PlayerSounds::weapons)
         .Validate([](const PlayerSounds& s, ValidateContext& ctx) {
@@ -33,6 +35,7 @@ void PlayerSounds::Start()
     motor_ = GetComponent<CharacterMotor>();
     movement_ = GetComponent<PlayerMovement>();
     last_ = Object().Position();
+    groundY_ = last_.y;
     if (const WeaponSwitch* w = weapons.Get())
         weapon_ = w->selectedWeapon;
 }
@@ -59,9 +62,16 @@ void PlayerSounds::Update()
     if (!motor || !movement || !movement->Enabled() || (gm && gm->paused))
         return;
 
+    // A fall is measured in metres as well as in time: the body keeps its downward speed while it
+    // stands, so after a while on the ground a drop off a ledge takes a frame, or none at all.
     const bool grounded = motor->IsGrounded();
-    if (grounded && !grounded_ && airborne_ >= landAfter)
+    if (!grounded)
+        fallTop_ = grounded_ ? std::max(groundY_, at.y) : std::max(fallTop_, at.y);
+    const float drop = (grounded_ ? groundY_ : fallTop_) - at.y;
+    if (grounded && moved <= 2 && ((!grounded_ && airborne_ >= landAfter) || drop >= landDrop))
         Play(landSound);
+    if (grounded)
+        groundY_ = at.y;
     if (!grounded && grounded_ && movement->verticalVelocity > 0)
         Play(jumpSound);
     airborne_ = grounded ? 0 : airborne_ + DeltaTime();

@@ -27,8 +27,10 @@ public:
     std::shared_ptr<fs::AudioClip> switchSound;
     /// Metres between footsteps, > 0.
     float strideLength = 2.4f;
-    /// Seconds in the air before a landing is heard, >= 0 (steps down a stair are not).
+    /// A landing is heard after this many seconds in the air (>= 0), or after a drop of
+    /// `landDrop` metres (>= 0) however quick: steps down a stair are neither.
     float landAfter = 0.3f;
+    float landDrop = 0.6f;
     /// Volume of the footsteps, 0..1 (the other sounds play at full volume).
     float footstepVolume = 0.45f;
     fs::Ref<WeaponSwitch> weapons;
@@ -47,6 +49,8 @@ private:
     fs::Vec3 last_{0};
     float walked_ = 0;
     float airborne_ = 0;
+    float groundY_ = 0; // where the body last stood
+    float fallTop_ = 0; // the top of the current time in the air
     bool grounded_ = true;
     int nextStep_ = 0;
     int weapon_ = -1;
