@@ -172,6 +172,13 @@ void FocusNavigator::SetFocus(Selectable* selectable)
     requestFrames_ = 2;
 }
 
+void FocusNavigator::MoveFocus(Selectable* selectable)
+{
+    if (selectable && selectable != focused_.Get())
+        ++moves_;
+    SetFocus(selectable);
+}
+
 void FocusNavigator::Update(const UILayout& layout, const Input& input, float realDelta, Actions& actions)
 {
     std::vector<Candidate> all = Candidates(layout);
@@ -236,8 +243,10 @@ void FocusNavigator::Update(const UILayout& layout, const Input& input, float re
         auto* slider = current ? dynamic_cast<Slider*>(current->selectable) : nullptr;
         int sign = slider ? SliderStepSign(*slider, fire) : 0;
         if (!current) {
-            if (const Candidate* c = TopLeft(all))
+            if (const Candidate* c = TopLeft(all)) {
                 focused_ = Ref<Selectable>(c->selectable);
+                ++moves_;
+            }
         } else if (sign != 0) {
             Ref<Slider> ref(slider);
             actions.push_back([ref, sign] {
@@ -246,6 +255,7 @@ void FocusNavigator::Update(const UILayout& layout, const Input& input, float re
             });
         } else if (const Candidate* next = Nearest(all, *current, Direction(fire))) {
             focused_ = Ref<Selectable>(next->selectable);
+            ++moves_;
         }
     }
 

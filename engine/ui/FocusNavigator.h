@@ -9,6 +9,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Ref.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
     /// Focuses `selectable` now; if it is not on screen yet (its screen opens this frame or the
     /// next), it takes the focus when it shows, instead of the new screen's first Selectable.
     void SetFocus(Selectable* selectable);
+    /// SetFocus for a move of the player's (the pointer coming over a control): counted.
+    void MoveFocus(Selectable* selectable);
+    /// How many times the player has moved the focus to another Selectable (arrows, d-pad,
+    /// pointer); the focus a screen takes as it opens is not counted.
+    std::uint64_t PlayerMoves() const { return moves_; }
     /// Whether "Submit" is held on the focused Selectable.
     bool Submitting() const { return submitting_; }
 
@@ -43,6 +49,7 @@ private:
     /// The Selectables that could take the focus last frame, to tell when a screen opens.
     std::vector<const Selectable*> seen_;
     bool submitting_ = false;
+    std::uint64_t moves_ = 0;
     Key heldArrow_ = Key::None;
     float heldFor_ = 0;
     float nextRepeat_ = 0;

@@ -258,7 +258,7 @@ void UISystem::AfterUpdates(float)
     // The mouse and touch move the focus too: to what the pointer comes over or presses.
     Selectable* hovered = pointer_->Hovered();
     if (hovered && (hovered != lastHovered_.Get() || pointer_->PressBegan()))
-        focus_->SetFocus(hovered);
+        focus_->MoveFocus(hovered);
     lastHovered_ = Ref<Selectable>(hovered);
     focus_->Update(*layout_, input, engine_.GetTime().unscaledDeltaTime, actions_);
 
@@ -399,6 +399,11 @@ float UISystem::CanvasScale(const Canvas& canvas) const
 Selectable* UISystem::Focused() const
 {
     return focus_->Focused();
+}
+
+std::uint64_t UISystem::FocusMoves() const
+{
+    return focus_->PlayerMoves();
 }
 
 void UISystem::SetFocus(Selectable* selectable)

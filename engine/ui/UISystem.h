@@ -44,6 +44,7 @@
 #include "engine/core/Subsystem.h"
 #include "engine/text/Text.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -164,6 +165,9 @@ public:
     /// The Selectable with the keyboard focus, or null.
     Selectable* Focused() const;
     void SetFocus(Selectable* selectable);
+    /// How many times the player has moved the focus to another Selectable (arrows, d-pad,
+    /// mouse, touch); the focus a screen takes as it opens, or SetFocus, is not counted.
+    std::uint64_t FocusMoves() const;
 
     // ---- advertisements ----
     /// A presenter for LocalAdsService::SetPresenter: shows a full-screen poster from the

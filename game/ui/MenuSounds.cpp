@@ -28,16 +28,18 @@ void MenuSounds::Play(const std::shared_ptr<AudioClip>& clip)
         s->PlayOneShot(clip);
 }
 
-// Real-time: the menus of a paused game click as any other.
+// Real-time: the menus of a paused game click as any other. Only the player's own moves tick: the
+// focus a screen takes as it opens is silent.
 void MenuSounds::Update()
 {
     const UISystem* ui = Context().Get<UISystem>();
     Selectable* focused = ui ? ui->Focused() : nullptr;
     const bool ours = focused && focused->Object().IsDescendantOf(&Object());
-    // The focus a screen takes as it opens is no move of the player's: silent.
-    if (ours && started_ && focused != focused_.Get())
+    const std::uint64_t moves = ui ? ui->FocusMoves() : 0;
+    if (ours && started_ && moves != moves_ && focused != focused_.Get())
         Play(focusSound);
     started_ = true;
+    moves_ = moves;
     focused_ = Ref<Selectable>(ours ? focused : nullptr);
     const bool pressing = ours && focused->state == SelectionState::Pressed;
     if (pressing && !pressing_)

@@ -6,6 +6,7 @@
 #include "engine/core/Assets.h"
 #include "engine/core/Component.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace fs {
@@ -30,5 +31,6 @@ private:
     fs::Ref<fs::AudioSource> source_;
     fs::Ref<fs::Selectable> focused_;
     bool pressing_ = false;
+    std::uint64_t moves_ = 0; ///< the UI's count of the player's focus moves, last seen
     bool started_ = false;
 };
