@@ -602,6 +602,7 @@ void Input::NewFrame(std::uint64_t frame, float realSeconds)
 {
     previous_ = held_;
     axes_.clear();
+    padMove_ = Vec2(0);
     // The weapon buttons turn the weapons as the wheel does: one notch each time one goes down.
     auto weaponNotches = [this] {
         return (GetButtonDown("NextWeapon") ? kButtonNotch : 0.0f) -
@@ -628,6 +629,7 @@ void Input::NewFrame(std::uint64_t frame, float realSeconds)
             look += StickDeadZone(sticks.right, gamepad_.deadZone);
         }
         move = glm::clamp(move, Vec2(-1), Vec2(1));
+        padMove_ = move;
         if (glm::length(look) > 1)
             look = glm::normalize(look);
         for (auto& [name, axis] : bindings_.axes) {

@@ -256,6 +256,9 @@ public:
     bool GetButtonDown(std::string_view name) const;
     Vec2 MousePosition() const { return mousePosition_; }
     const std::vector<Touch>& Touches() const { return touches_; }
+    /// The pads' left sticks together this frame, after the dead zone (up and right positive;
+    /// menus move their focus with it). Zero while a script plays.
+    Vec2 PadMove() const { return padMove_; }
     /// True when a touch was seen more recently than the keyboard or mouse.
     bool TouchMode() const { return touchMode_; }
 
@@ -338,6 +341,7 @@ private:
     std::map<std::string, float> axes_;
     std::map<std::string, float> scriptAxes_;
     std::map<int, PadSticks> pads_;
+    Vec2 padMove_{0};
     GamepadOptions gamepad_;
     GamepadLook look_;
     Vec2 pointerDelta_{0};

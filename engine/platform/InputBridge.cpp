@@ -185,11 +185,15 @@ void InputBridge::Handle(const Event& e)
         SetWindowSize(e.width, e.height);
         break;
     case EventType::FocusLost:
+        // Unfocused, SDL drops what the pads do too, so a button let go meanwhile would stick.
+        for (auto& [id, pad] : pads_) {
+            pad.held.fill(false);
+            std::fill(std::begin(pad.axes), std::end(pad.axes), 0.0f);
+            input_.SetPadSticks(id, Vec2(0), Vec2(0));
+        }
         for (std::size_t i = 0; i < kKeys; ++i) {
-            if (keyboard_[i] || mouse_[i]) {
-                keyboard_[i] = mouse_[i] = false;
-                Refresh(static_cast<Key>(i));
-            }
+            keyboard_[i] = mouse_[i] = false;
+            Refresh(static_cast<Key>(i));
         }
         break;
     case EventType::KeyDown:

@@ -14,7 +14,8 @@
 /// PadInUse() is the pad played with last, for rumble: none once the keyboard or mouse is used.
 ///
 /// A key held through two devices (Space and the south button) stays held until both let go.
-/// Losing the window's focus lets go of every keyboard key and mouse button, so none sticks.
+/// Losing the window's focus lets go of every key, mouse button and pad control and centres the
+/// sticks, so none sticks.
 /// Keyboard, mouse and gamepad use all tell the input layer that touch is not in use.
 ///
 /// Touches: positions in window coordinates (pixels from the top-left), ids are small numbers

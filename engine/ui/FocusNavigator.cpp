@@ -50,6 +50,33 @@ Key PadArrow(Key arrow)
     }
 }
 
+// The arrow a pad's left stick points: pushed past half way along one axis it goes down; it
+// stays down until eased back under a third, so a wobble at the threshold does not repeat it.
+Key StickArrow(Vec2 stick, Key before)
+{
+    auto along = [&](Key arrow) {
+        switch (arrow) {
+        case Key::Up:
+            return stick.y;
+        case Key::Down:
+            return -stick.y;
+        case Key::Left:
+            return -stick.x;
+        case Key::Right:
+            return stick.x;
+        default:
+            return 0.0f;
+        }
+    };
+    if (before != Key::None && along(before) > 0.3f)
+        return before;
+    if (std::max(std::abs(stick.x), std::abs(stick.y)) <= 0.5f)
+        return Key::None;
+    if (std::abs(stick.x) > std::abs(stick.y))
+        return stick.x > 0 ? Key::Right : Key::Left;
+    return stick.y > 0 ? Key::Up : Key::Down;
+}
+
 Vec2 Direction(Key arrow)
 {
     switch (arrow) {
@@ -212,6 +239,8 @@ void FocusNavigator::Update(const UILayout& layout, const Input& input, float re
     if (!current)
         focused_.Reset();
     submitting_ = false;
+    const Key stickBefore = stickArrow_;
+    stickArrow_ = StickArrow(input.PadMove(), stickBefore);
     if (all.empty()) {
         heldArrow_ = Key::None;
         return;
@@ -219,7 +248,8 @@ void FocusNavigator::Update(const UILayout& layout, const Input& input, float re
 
     Key fire = Key::None;
     for (Key k : {Key::Up, Key::Down, Key::Left, Key::Right}) {
-        if (input.GetKeyDown(k) || input.GetKeyDown(PadArrow(k))) {
+        const bool stickDown = stickArrow_ == k && stickBefore != k;
+        if (input.GetKeyDown(k) || input.GetKeyDown(PadArrow(k)) || stickDown) {
             fire = k;
             heldArrow_ = k;
             heldFor_ = 0;
@@ -228,7 +258,7 @@ void FocusNavigator::Update(const UILayout& layout, const Input& input, float re
         }
     }
     if (fire == Key::None && heldArrow_ != Key::None) {
-        if (!input.GetKey(heldArrow_) && !input.GetKey(PadArrow(heldArrow_))) {
+        if (!input.GetKey(heldArrow_) && !input.GetKey(PadArrow(heldArrow_)) && stickArrow_ != heldArrow_) {
             heldArrow_ = Key::None;
         } else {
             heldFor_ += std::max(0.0f, realDelta);

@@ -1,6 +1,6 @@
 #pragma once
-/// Keyboard and gamepad focus in menus: the arrows (and a gamepad's d-pad) move the focus between
-/// interactable Selectables by where they are on screen, the "Submit" button (Enter, Space, a
+/// Keyboard and gamepad focus in menus: the arrows (and a gamepad's d-pad and left stick) move the focus
+/// between interactable Selectables by where they are on screen, the "Submit" button (Enter, Space, a
 /// gamepad's A) presses the focused Button, and the
 /// arrows along a focused Slider step its value. When a screen opens (Selectables that were not
 /// there last frame) its first one, top left, takes the focus, so Enter acts at once; so does
@@ -51,6 +51,7 @@ private:
     bool submitting_ = false;
     std::uint64_t moves_ = 0;
     Key heldArrow_ = Key::None;
+    Key stickArrow_ = Key::None; ///< where the pads' left sticks pointed last frame
     float heldFor_ = 0;
     float nextRepeat_ = 0;
 };

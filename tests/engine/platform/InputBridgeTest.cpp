@@ -145,20 +145,27 @@ TEST_F(Bridge, AControlHeldThroughTwoDevicesStaysHeldUntilBothLetGo)
     EXPECT_FALSE(input.GetKey(Key::PadA));
 }
 
-TEST_F(Bridge, LosingFocusLetsGoOfKeysAndMouseButtons)
+TEST_F(Bridge, LosingFocusLetsGoOfKeysMouseButtonsAndPads)
 {
     Event press;
     press.type = EventType::MouseButtonDown;
     press.button = int(MouseButton::Left);
-    Frame({KeyEvent("W", true), press});
+    Frame({KeyEvent("W", true), press, PadButtonEvent(kSouth, true), PadAxisEvent(kRightTrigger, 1),
+           PadAxisEvent(kLeftX, 1), PadAxisEvent(kRightY, 1)});
     EXPECT_TRUE(input.GetKey(Key::W));
     EXPECT_TRUE(input.GetMouseButton(0));
+    EXPECT_TRUE(input.GetKey(Key::PadA));
+    EXPECT_TRUE(input.GetKey(Key::PadRightTrigger));
     Event lost;
     lost.type = EventType::FocusLost;
     Frame({lost});
-    EXPECT_FALSE(input.GetKey(Key::W));
-    EXPECT_FALSE(input.GetMouseButton(0));
+    EXPECT_TRUE(input.HeldKeys().empty());
     EXPECT_EQ(input.GetAxis("Vertical"), 0);
+    EXPECT_EQ(input.GetAxis("Horizontal"), 0);
+    EXPECT_EQ(input.GetAxis("Mouse Y"), 0);
+    // Back in focus, the trigger pulled again presses again.
+    Frame({PadAxisEvent(kRightTrigger, 0.9f)});
+    EXPECT_TRUE(input.GetKeyDown(Key::PadRightTrigger));
 }
 
 TEST_F(Bridge, MouseButtonsWheelAndMotionReachTheirControlsAndEndTouchMode)

@@ -209,6 +209,40 @@ TEST_F(Focus, HeldArrowsRepeatInRealTimeEvenWhileTheGameIsPaused)
     EXPECT_EQ(ui->Focused(), previous);
 }
 
+TEST_F(Focus, APadsDpadLeftStickAndAWorkTheMenuAsArrowsAndEnterDo)
+{
+    Press(Key::PadDown);
+    EXPECT_EQ(ui->Focused(), restart);
+    Press(Key::PadA);
+    EXPECT_EQ(clicks["Restart"], 1);
+
+    // The stick: one step each time it is pushed past half way, however long it stays there
+    // (until the repeat, as a held arrow), none for a push that stays in the middle.
+    In().SetPadSticks(0, {0, -0.4f}, {0, 0});
+    Step();
+    EXPECT_EQ(ui->Focused(), restart) << "under half way";
+    In().SetPadSticks(0, {0.1f, -0.9f}, {0, 0});
+    Step();
+    EXPECT_EQ(ui->Focused(), quit);
+    Step(5, 0.02);
+    EXPECT_EQ(ui->Focused(), quit) << "held: no repeat yet";
+    In().SetPadSticks(0, {0, -0.45f}, {0, 0}); // eased off a little, still down
+    Step();
+    EXPECT_EQ(ui->Focused(), quit);
+    In().SetPadSticks(0, {0, 0}, {0, 0});
+    Step();
+    In().SetPadSticks(0, {0, -1}, {0, 0});
+    Step();
+    EXPECT_EQ(ui->Focused(), previous);
+    Step(25, 0.02); // past the repeat delay: as a held arrow
+    EXPECT_EQ(ui->Focused(), volume);
+    In().SetPadSticks(0, {1, 0}, {0, 0}); // along a focused slider it steps the value
+    Step();
+    EXPECT_NEAR(volume->value, 0.1f, 1e-5f);
+    In().RemovePad(0);
+    Step();
+}
+
 TEST_F(Focus, AHiddenMenuTakesNoFocusAndLeavesTheArrowsToTheGame)
 {
     screen->SetActive(false);
