@@ -17,6 +17,7 @@
 #include "engine/ui/UISystem.h"
 #include "game/GameTypes.h"
 #include "game/settings/GamepadSettings.h"
+#include "game/settings/MouseSettings.h"
 #include "game/settings/StringLocalization.h"
 #include "game/settings/ViewOptions.h"
 #include "game/ui/AudioManager.h"
@@ -64,6 +65,8 @@ void AddServices(Engine& engine, const ModuleOptions& options, std::unique_ptr<r
     // applies it again when it starts).
     if (prefs)
         audio->SetEffectsVolume(prefs->GetFloat(volume_prefs::kEffectsKey, volume_prefs::kEffectsDefault));
+    // The mouse as the player set it up, in every scene from the first frame.
+    MouseSettings::ApplyStored(engine);
     // The UI before the renderer, so the draw list is ready when the frame is drawn. Headless
     // runs leave advertisements to close by themselves, as the ads service does without a
     // presenter, so a headless run plays the same with or without a screenshot.

@@ -3,6 +3,7 @@
 #include "GameModules.h"
 
 #include "engine/core/Assets.h"
+#include "engine/core/BindingsFile.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/StateDump.h"
@@ -73,27 +74,13 @@ int Validate(const RunOptions& o)
 
 void LoadBindings(Engine& engine)
 {
+    // The game's own file makes the defaults (what the Controls page resets to); the player's
+    // file goes over them.
     InputBindings bindings = InputBindings::Defaults();
-    // The player's own file is set aside when damaged, like the other data files, so that the
-    // next start does not meet it again.
-    auto readInto = [&](const std::string& path, const std::string& display, bool setAsideWhenDamaged) {
-        if (!Storage::FileExists(path))
-            return;
-        JsonDocument doc;
-        LoadErrors errors;
-        std::string error;
-        if (!ReadJsonFile(path, display, doc, errors))
-            error = errors.front().ToString();
-        else if (!bindings.Parse(doc.Root(), &error))
-            error = display + ": " + error;
-        else
-            return;
-        std::string aside = setAsideWhenDamaged ? Storage::SetAside(path) : "";
-        Log::Warning("input: " + error + (aside.empty() ? "" : "; kept as " + aside) +
-                     "; keeping the other bindings");
-    };
-    readInto(engine.Config().contentDir + "/config/input.json", "config/input.json", false);
-    readInto(Storage::DataPath("input.json"), Storage::DataPath("input.json"), true);
+    BindingsFile::Read(engine.Config().contentDir + "/config/input.json", "config/input.json", bindings,
+                       false);
+    engine.GetInput().SetDefaultBindings(bindings);
+    BindingsFile::Read(Storage::DataPath("input.json"), Storage::DataPath("input.json"), bindings, true);
     engine.GetInput().SetBindings(bindings);
 }
 

@@ -40,6 +40,9 @@
 #include "game/player/PlayerMovement.h"
 #include "game/player/PlayerSounds.h"
 #include "game/save/TinySaveManager.h"
+#include "game/settings/ControlsMenu.h"
+#include "game/settings/MouseSettings.h"
+#include "game/settings/RebindRow.h"
 #include "game/settings/GamepadSettings.h"
 #include "game/settings/SettingsManager.h"
 #include "game/settings/ViewSettings.h"
@@ -158,6 +161,9 @@ void RegisterGameTypes()
     r.Register<HorizontalSelector>("HorizontalSelector");
     r.Register<SettingsManager>("SettingsManager");
     r.Register<GamepadSettings>("GamepadSettings");
+    r.Register<ControlsMenu>("ControlsMenu");
+    r.Register<RebindRow>("RebindRow");
+    r.Register<MouseSettings>("MouseSettings");
     r.Register<AudioManager>("AudioManager");
     r.Register<MyGameManager>("MyGameManager");
     r.Register<MyMainMenuManager>("MyMainMenuManager");

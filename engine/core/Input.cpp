@@ -355,6 +355,10 @@ InputBindings InputBindings::Defaults()
     b.buttons["Pause"] = {Key::Escape, Key::PadStart};
     b.buttons["Submit"] = {Key::Enter, Key::Space, Key::PadA};
     b.buttons["Cancel"] = {Key::Escape, Key::PadB};
+    // Keyboard turning, for players without a mouse: unbound until they choose keys.
+    b.axes["Turn"] = {};
+    for (int slot = 1; slot <= 9; ++slot)
+        b.buttons["Weapon" + std::to_string(slot)] = {static_cast<Key>(static_cast<int>(Key::Num0) + slot)};
     b.buttons["Restart"] = {Key::F5};
     b.buttons["Screenshot"] = {Key::F12};
     b.buttons["FullScreen"] = {Key::F11};
@@ -374,6 +378,12 @@ bool InputBindings::Parse(const Json& root, std::string* error)
     };
     if (!root.is_object())
         return fail("expected an object");
+    if (root.contains("version")) {
+        const Json& v = root["version"];
+        if (!v.is_number_integer() || v.get<long long>() != kFileVersion)
+            return fail("version " + v.dump() + " is not one this game reads (it writes version " +
+                        std::to_string(kFileVersion) + ")");
+    }
     if (root.contains("axes")) {
         if (!root["axes"].is_object())
             return fail("axes: expected an object");
@@ -428,9 +438,77 @@ bool InputBindings::Parse(const Json& root, std::string* error)
     return true;
 }
 
+Json InputBindings::ToJson() const
+{
+    auto names = [](const std::vector<Key>& keys) {
+        Json list = Json::array();
+        for (Key k : keys)
+            list.push_back(KeyName(k));
+        return list;
+    };
+    Json root = Json::object();
+    root["version"] = kFileVersion;
+    Json a = Json::object();
+    for (const auto& [name, axis] : axes)
+        a[name] = Json{{"positive", names(axis.positive)}, {"negative", names(axis.negative)}};
+    root["axes"] = a;
+    Json b = Json::object();
+    for (const auto& [name, keys] : buttons)
+        b[name] = names(keys);
+    root["buttons"] = b;
+    root["mouse"] = Json{{"sensitivity", mouseSensitivity}, {"invertY", invertY}, {"wheelScale", wheelScale}};
+    return root;
+}
+
+MouseLook MouseLook::Clamped() const
+{
+    MouseLook m = *this;
+    m.sensitivity =
+        std::isnan(sensitivity) ? 1.0f : std::clamp(sensitivity, kMinSensitivity, kMaxSensitivity);
+    return m;
+}
+
 // ---- the input layer ------------------------------------------------------------------------
 
-Input::Input() : bindings_(InputBindings::Defaults()) {}
+Input::Input() : bindings_(InputBindings::Defaults()), defaults_(InputBindings::Defaults()) {}
+
+void Input::Listen(std::function<bool(Key)> accept)
+{
+    listening_ = true;
+    accept_ = std::move(accept);
+    heard_.reset();
+}
+
+std::optional<Key> Input::TakeHeard()
+{
+    std::optional<Key> k = heard_;
+    heard_.reset();
+    return k;
+}
+
+void Input::HideHeard()
+{
+    unhidden_ = held_;
+    if (listening_)
+        for (std::size_t i = 1; i < kKeys; ++i) {
+            const Key k = static_cast<Key>(i);
+            if (held_[i] && !previous_[i] && !hidden_[i] && (!accept_ || accept_(k))) {
+                heard_ = k;
+                listening_ = false;
+                hidden_[i] = true;
+                break;
+            }
+        }
+    // The control heard stays out of the game until it is let go: binding Escape's neighbour
+    // must not also fire, and the key that cancels must not also close the menu.
+    for (std::size_t i = 1; i < kKeys; ++i)
+        if (hidden_[i]) {
+            if (held_[i])
+                held_[i] = false;
+            else
+                hidden_[i] = false;
+        }
+}
 
 bool Input::GetMouseButton(int button) const
 {
@@ -580,6 +658,7 @@ void Input::ReleaseAll()
     virtualAxes_.clear();
     pads_.clear();
     look_.Reset();
+    lastPointer_ = Vec2(0);
 }
 
 float Input::KeyAxis(const InputBindings::Axis& a) const
@@ -614,6 +693,7 @@ void Input::NewFrame(std::uint64_t frame, float realSeconds)
         held_.fill(false);
         for (Key k : f.held)
             held_[Index(k)] = true;
+        HideHeard();
         for (auto& [name, axis] : bindings_.axes)
             axes_[name] = KeyAxis(axis);
         if (float notches = weaponNotches(); notches != 0)
@@ -632,6 +712,10 @@ void Input::NewFrame(std::uint64_t frame, float realSeconds)
         padMove_ = move;
         if (glm::length(look) > 1)
             look = glm::normalize(look);
+    // Keyboard turning, for players without a mouse: unbound until they choose keys.
+    b.axes["Turn"] = {};
+    for (int slot = 1; slot <= 9; ++slot)
+        b.buttons["Weapon" + std::to_string(slot)] = {static_cast<Key>(static_cast<int>(Key::Num0) + slot)};
         for (auto& [name, axis] : bindings_.axes) {
             float v = KeyAxis(axis);
             if (auto d = deviceAxes_.find(name); d != deviceAxes_.end())
@@ -646,6 +730,10 @@ void Input::NewFrame(std::uint64_t frame, float realSeconds)
         float sign = bindings_.invertY ? -1.0f : 1.0f;
         float mx = pointerDelta_.x * bindings_.mouseSensitivity + virtualLook_.x + turn.x;
         float my = -pointerDelta_.y * bindings_.mouseSensitivity * sign + virtualLook_.y + turn.y;
+    // Keyboard turning, for players without a mouse: unbound until they choose keys.
+    b.axes["Turn"] = {};
+    for (int slot = 1; slot <= 9; ++slot)
+        b.buttons["Weapon" + std::to_string(slot)] = {static_cast<Key>(static_cast<int>(Key::Num0) + slot)};
         if (auto d = deviceAxes_.find("Mouse X"); d != deviceAxes_.end())
             mx += d->second;
         if (auto d = deviceAxes_.find("Mouse Y"); d != deviceAxes_.end())
@@ -668,7 +756,13 @@ void Input::NewFrame(std::uint64_t frame, float realSeconds)
                 continue; // follows from the keys held, which are recorded already
             recorded[name] = v;
         }
-        recorder_->Record(frame, HeldKeys(), recorded);
+        // What the devices held, the control heard while listening too: played back, the
+        // recording rebinds as the run did.
+        std::vector<Key> held;
+        for (std::size_t i = 1; i < kKeys; ++i)
+            if (unhidden_[i])
+                held.push_back(static_cast<Key>(i));
+        recorder_->Record(frame, held, recorded);
     }
 }
 

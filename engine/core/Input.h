@@ -231,9 +231,34 @@ struct InputBindings
     /// Axis value per wheel notch, -kMaxWheelScale..kMaxWheelScale.
     float wheelScale = 0.1f;
 
+    /// The shape of the file the game writes ("version": 2). A file without "version" is read as
+    /// hand-written overrides; any other version is refused.
+    static constexpr int kFileVersion = 2;
+
     static InputBindings Defaults();
     /// Reads bindings over the defaults; false with a message when malformed (defaults kept).
     bool Parse(const Json& root, std::string* error);
+    /// Every binding and the mouse block, with "version": kFileVersion; Parse reads it back whole.
+    Json ToJson() const;
+};
+
+/// How the mouse turns the view: the player's choices, on top of the bindings' "mouse" block.
+struct MouseLook
+{
+    static constexpr float kMinSensitivity = 0.1f;
+    static constexpr float kMaxSensitivity = 10;
+    /// Multiplies the bindings' degrees per pixel, kMinSensitivity..kMaxSensitivity.
+    float sensitivity = 1;
+    /// Moving the mouse forward looks down (flips the bindings' invertY).
+    bool invertY = false;
+    /// Each frame's motion is averaged with the frame before's (steadier, a frame behind).
+    bool smoothing = false;
+    /// Motion straight from the mouse, without the desktop's pointer speed and acceleration,
+    /// where the platform offers relative mouse mode (the platform applies it).
+    bool raw = true;
+
+    /// Out-of-range or non-finite sensitivities brought into range (1 when not a number).
+    MouseLook Clamped() const;
 };
 
 class Input
@@ -312,6 +337,22 @@ public:
 
     void SetBindings(InputBindings bindings) { bindings_ = std::move(bindings); }
     const InputBindings& Bindings() const { return bindings_; }
+    /// The bindings the game ships with (what "Reset to defaults" goes back to).
+    void SetDefaultBindings(InputBindings bindings) { defaults_ = std::move(bindings); }
+    const InputBindings& DefaultBindings() const { return defaults_; }
+
+    void SetMouseLook(const MouseLook& look) { mouseLook_ = look.Clamped(); }
+    const MouseLook& GetMouseLook() const { return mouseLook_; }
+
+    // ---- listening for the next control (rebinding) ----
+    /// From the next frame on, the first control that goes down and that `accept` takes (all
+    /// when empty) is kept for TakeHeard() and hidden from everything else (GetKey, buttons,
+    /// axes) until it is let go. Controls already held are not heard. Works under scripts too.
+    void Listen(std::function<bool(Key)> accept = {});
+    void StopListening() { listening_ = false; }
+    bool Listening() const { return listening_; }
+    /// The control heard since Listen(), once; none while still listening.
+    std::optional<Key> TakeHeard();
 
     /// Turns what the sources hold into frame `frame`'s state, `realSeconds` (>= 0) after the
     /// previous one (the right stick turns by time). Called by the engine at step 1.
@@ -325,6 +366,8 @@ public:
 private:
     static std::size_t Index(Key k) { return static_cast<std::size_t>(k); }
     float KeyAxis(const InputBindings::Axis& a) const;
+    /// Listening: takes the control that went down, and hides the one heard while it is held.
+    void HideHeard();
 
     struct PadSticks
     {
@@ -352,7 +395,15 @@ private:
     bool touchMode_ = false;
     bool cursorVisible_ = true;
     bool cursorLocked_ = false;
+    std::array<bool, kKeys> unhidden_{}; ///< held_ before HideHeard (what a recording keeps)
+    std::array<bool, kKeys> hidden_{};
+    bool listening_ = false;
+    std::function<bool(Key)> accept_;
+    std::optional<Key> heard_;
+    MouseLook mouseLook_;
+    Vec2 lastPointer_{0}; ///< last frame's pointer motion, for smoothing
     InputBindings bindings_;
+    InputBindings defaults_;
     std::shared_ptr<const InputScript> script_;
     InputRecorder* recorder_ = nullptr;
 };

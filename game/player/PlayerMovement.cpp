@@ -16,6 +16,11 @@
 
 using namespace fs;
 
+namespace {
+/// How fast the turning keys ("Turn") turn the player, degrees per second.
+constexpr float kKeyTurnDegrees = 150;
+} // namespace
+
 void PlayerMovement::Describe(TypeInfo<PlayerMovement>& t)
 {
     t.Field("playerWalkingSpeed", &PlayerMovement::playerWalkingSpeed)
@@ -67,8 +72,9 @@ void PlayerMovement::Update()
     const Input& input = Context().GetInput();
     CharacterMotor* motor = cc.Get();
 
-    // Turning and tilting take the pointer axes as degrees, with no frame-time factor.
-    Object().Rotate(kUp, input.GetAxis("Mouse X"));
+    // Turning and tilting take the pointer axes as degrees, with no frame-time factor; the
+    // turning keys turn at a steady rate.
+    Object().Rotate(kUp, input.GetAxis("Mouse X") + input.GetAxis("Turn") * kKeyTurnDegrees * DeltaTime());
     verticalRotation = std::clamp(verticalRotation - input.GetAxis("Mouse Y"), -verticalRotationLimit,
                                   verticalRotationLimit);
     for (GameObject* c : Object().Children())

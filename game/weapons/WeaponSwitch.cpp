@@ -47,6 +47,12 @@ void WeaponSwitch::Start()
     UpdateWeapon();
 }
 
+namespace {
+// The weapon slots' buttons in the bindings (keys 1 to 9 unless the player chose others).
+const char* const kSlotButtons[] = {"Weapon1", "Weapon2", "Weapon3", "Weapon4", "Weapon5",
+                                    "Weapon6", "Weapon7", "Weapon8", "Weapon9"};
+} // namespace
+
 // No pause test: weapons can be changed while the game is paused.
 void WeaponSwitch::Update()
 {
@@ -61,10 +67,8 @@ void WeaponSwitch::Update()
     // From the first weapon this goes to the second, not round to the last.
     if (wheel < 0)
         selectedWeapon = std::abs(selectedWeapon - 1) % count;
-    const Key digits[] = {Key::Num1, Key::Num2, Key::Num3, Key::Num4, Key::Num5,
-                          Key::Num6, Key::Num7, Key::Num8, Key::Num9};
     for (int k = 1; k <= 9; ++k)
-        if (input.GetKeyDown(digits[k - 1]) && (k == 1 || count >= k))
+        if (input.GetButtonDown(kSlotButtons[k - 1]) && (k == 1 || count >= k))
             selectedWeapon = k - 1;
     UpdateWeapon();
 }
