@@ -11,6 +11,18 @@ namespace fs {
 
 namespace {
 
+/// The key a touch button holds: the first keyboard key or mouse button bound to its button.
+Key TouchKey(const TouchButton& b, const InputBindings& bindings)
+{
+    if (b.button.empty())
+        return b.key;
+    if (auto it = bindings.buttons.find(b.button); it != bindings.buttons.end())
+        for (Key k : it->second)
+            if (!IsPadKey(k))
+                return k;
+    return b.key;
+}
+
 /// More fingers than this in one frame are ignored.
 constexpr std::size_t kMaxTouches = 16;
 
@@ -254,8 +266,9 @@ void PointerRouter::FeedInput(Input& input)
             button->pressed = true;
             pressedButtons_.push_back(Ref<TouchButton>(button));
             // The mouse holds MouseLeft by itself.
-            if (button->key != Key::None && !(c.mouse && button->key == Key::MouseLeft))
-                keys[button->key] = true;
+            const Key key = TouchKey(*button, input.Bindings());
+            if (key != Key::None && !(c.mouse && key == Key::MouseLeft))
+                keys[key] = true;
         } else if (auto* stick = dynamic_cast<TouchStick*>(r)) {
             if (!c.ended) {
                 if (!stick->horizontalAxis.empty())

@@ -271,7 +271,8 @@ void TouchLookArea::Describe(TypeInfo<TouchLookArea>& t)
 void TouchButton::Describe(TypeInfo<TouchButton>& t)
 {
     t.fields.push_back(KeyField("key", &TouchButton::key));
-    t.Field("pulseAxis", &TouchButton::pulseAxis)
+    t.Field("button", &TouchButton::button)
+        .Field("pulseAxis", &TouchButton::pulseAxis)
         .Field("pulseValue", &TouchButton::pulseValue)
         .Validate([](const TouchButton& b, ValidateContext& ctx) {
             if (!std::isfinite(b.pulseValue))

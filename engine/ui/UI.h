@@ -223,6 +223,10 @@ class TouchButton : public Component
 {
 public:
     Key key = Key::None;
+    /// A button of the bindings ("Interact"): while touched, this holds the first key or mouse
+    /// button bound to it, so a control the player rebinds stays on its touch button; `key`
+    /// when nothing is bound to it (or this is empty).
+    std::string button;
     std::string pulseAxis;
     float pulseValue = 0;
 

@@ -1,7 +1,7 @@
 #include "game/settings/ControlBindings.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cctype>
 
 using namespace fs;
 
@@ -51,21 +51,29 @@ const std::vector<ControlAction>& ControlActions()
 {
     static const std::vector<ControlAction> actions = [] {
         std::vector<ControlAction> a = {
-            {"Vertical+", "controls.forward", ""}, {"Vertical-", "controls.back", ""},
-            {"Horizontal-", "controls.left", ""},  {"Horizontal+", "controls.right", ""},
-            {"Turn-", "controls.turn_left", ""},   {"Turn+", "controls.turn_right", ""},
-            {"Run", "controls.run", ""},           {"Jump", "controls.jump", ""},
-            {"Interact", "controls.interact", ""}, {"Fire1", "controls.fire", ""},
-            {"Fire2", "controls.aim", ""},         {"Reload", "controls.reload", ""},
-            {"NextWeapon", "controls.next", ""},   {"PreviousWeapon", "controls.previous", ""},
+            {"Vertical+", "controls.forward", "Move forward", ""},
+            {"Vertical-", "controls.back", "Move back", ""},
+            {"Horizontal-", "controls.left", "Strafe left", ""},
+            {"Horizontal+", "controls.right", "Strafe right", ""},
+            {"Turn-", "controls.turn_left", "Turn left", ""},
+            {"Turn+", "controls.turn_right", "Turn right", ""},
+            {"Run", "controls.run", "Run", ""},
+            {"Jump", "controls.jump", "Jump", ""},
+            {"Interact", "controls.interact", "Use", ""},
+            {"Fire1", "controls.fire", "Fire", ""},
+            {"Fire2", "controls.aim", "Aim", ""},
+            {"Reload", "controls.reload", "Reload", ""},
+            {"NextWeapon", "controls.next", "Next weapon", ""},
+            {"PreviousWeapon", "controls.previous", "Previous weapon", ""},
         };
         for (int slot = 1; slot <= 9; ++slot)
-            a.push_back({"Weapon" + std::to_string(slot), "controls.weapon", std::to_string(slot)});
-        a.insert(a.end(), {{"Pause", "controls.pause", ""},
-                           {"Restart", "controls.restart", ""},
-                           {"Screenshot", "controls.screenshot", ""},
-                           {"Automap", "controls.automap", ""},
-                           {"FullScreen", "controls.fullscreen", ""}});
+            a.push_back(
+                {"Weapon" + std::to_string(slot), "controls.weapon", "Weapon {0}", std::to_string(slot)});
+        a.insert(a.end(), {{"Pause", "controls.pause", "Pause", ""},
+                           {"Restart", "controls.restart", "Restart level", ""},
+                           {"Screenshot", "controls.screenshot", "Screenshot", ""},
+                           {"Automap", "controls.automap", "Map", ""},
+                           {"FullScreen", "controls.fullscreen", "Full screen on / off", ""}});
         return a;
     }();
     return actions;
@@ -81,7 +89,7 @@ const ControlAction* FindControlAction(const std::string& id)
 
 bool IsGamepadControl(Key key)
 {
-    return std::strncmp(KeyName(key), "Pad", 3) == 0;
+    return IsPadKey(key);
 }
 
 std::vector<Key> BoundControls(const InputBindings& bindings, const std::string& action, ControlDevice device)
@@ -120,19 +128,15 @@ std::optional<ControlClash> BindControl(InputBindings& bindings, const std::stri
     return clash;
 }
 
-std::string ControlDisplayName(Key key, bool* translate)
+ControlLabel ControlDisplayName(Key key)
 {
-    *translate = false;
     switch (key) {
     case Key::MouseLeft:
-        *translate = true;
-        return "controls.mouse_left";
+        return {"Left mouse button", "controls.mouse_left"};
     case Key::MouseRight:
-        *translate = true;
-        return "controls.mouse_right";
+        return {"Right mouse button", "controls.mouse_right"};
     case Key::MouseMiddle:
-        *translate = true;
-        return "controls.mouse_middle";
+        return {"Middle mouse button", "controls.mouse_middle"};
     default:
         break;
     }
@@ -145,9 +149,9 @@ std::string ControlDisplayName(Key key, bool* translate)
         {"PadRight", "D-pad Right"}};
     for (const auto& [from, to] : pad)
         if (name == from)
-            return to;
+            return {to, ""};
     if (name.rfind("Pad", 0) == 0)
-        return name.substr(3);
+        return {name.substr(3), ""};
     // "LeftShift" -> "Left Shift"
     std::string spaced;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -156,5 +160,5 @@ std::string ControlDisplayName(Key key, bool* translate)
             spaced += ' ';
         spaced += name[i];
     }
-    return spaced;
+    return {spaced, ""};
 }

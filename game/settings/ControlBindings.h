@@ -20,8 +20,9 @@ struct ControlAction
 {
     /// A button's name ("Fire1"), or an axis's name and side ("Vertical+").
     std::string id;
-    /// Its caption in the translation table ("controls.fire").
+    /// Its caption in the translation table ("controls.fire"), and in English.
     std::string captionKey;
+    std::string english;
     /// Caption argument: the slot number of "Weapon {0}", else empty.
     std::string captionArg;
 };
@@ -49,5 +50,10 @@ struct ControlClash
 std::optional<ControlClash> BindControl(fs::InputBindings& bindings, const std::string& action, fs::Key key);
 
 /// How a control reads on the page: "W", "Left Shift", "F5", "A" (gamepad), ... Mouse buttons
-/// come back as a translation key ("controls.mouse_left") with `translate` true.
-std::string ControlDisplayName(fs::Key key, bool* translate);
+/// are translated: `translationKey` ("controls.mouse_left") is set and `text` is the English.
+struct ControlLabel
+{
+    std::string text;
+    std::string translationKey;
+};
+ControlLabel ControlDisplayName(fs::Key key);

@@ -30,7 +30,7 @@ std::string Fill(std::string text, const std::vector<std::string>& args)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string mark = "{" + std::to_string(i) + "}";
-        if (auto at = text.find(mark); at != std::string::npos)
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + args[i].size()))
             text.replace(at, mark.size(), args[i]);
     }
     return text;
@@ -159,14 +159,13 @@ std::string ControlsMenu::ActionName(const std::string& action) const
     const ControlAction* a = FindControlAction(action);
     if (!a)
         return action;
-    return Fill(Caption(a->captionKey, a->id), {a->captionArg});
+    return Fill(Caption(a->captionKey, a->english), {a->captionArg});
 }
 
 std::string ControlsMenu::ControlName(Key key) const
 {
-    bool translate = false;
-    std::string name = ControlDisplayName(key, &translate);
-    return translate ? Caption(name, KeyName(key)) : name;
+    const ControlLabel label = ControlDisplayName(key);
+    return label.translationKey.empty() ? label.text : Caption(label.translationKey, label.text);
 }
 
 void ControlsMenu::FollowFocus()
@@ -188,8 +187,10 @@ void ControlsMenu::FollowFocus()
     // Where the row lies in the viewport (centres at the origins, canvas units, y up).
     const float half = Height(*v) / 2;
     const float centre = listTop_ + scroll + row->LocalPosition().y;
-    const float top = centre + Height(*row) / 2;
-    const float bottom = centre - Height(*row) / 2;
+    // A few units more than the row, so the focus frame around it shows whole.
+    const float kMargin = 6;
+    const float top = centre + Height(*row) / 2 + kMargin;
+    const float bottom = centre - Height(*row) / 2 - kMargin;
     if (top > half)
         scroll -= top - half;
     else if (bottom < -half)

@@ -31,10 +31,10 @@ std::string Shown(Engine& engine, const InputBindings& bindings, const std::stri
 {
     std::string out;
     for (Key k : BoundControls(bindings, action, device)) {
-        bool translate = false;
-        std::string name = ControlDisplayName(k, &translate);
-        if (translate)
-            name = TranslatedCaption(engine, name, KeyName(k));
+        const ControlLabel label = ControlDisplayName(k);
+        const std::string name = label.translationKey.empty()
+                                     ? label.text
+                                     : TranslatedCaption(engine, label.translationKey, label.text);
         out += (out.empty() ? "" : ", ") + name;
     }
     return out.empty() ? TranslatedCaption(engine, "controls.none", "(none)") : out;
@@ -51,7 +51,7 @@ void RebindRow::Update()
     const ControlsMenu* menu = Object().GetComponentInParent<ControlsMenu>();
     const InputBindings& bindings = engine.GetInput().Bindings();
     if (Text* t = caption.Get()) {
-        std::string text = TranslatedCaption(engine, a->captionKey, a->id);
+        std::string text = TranslatedCaption(engine, a->captionKey, a->english);
         if (auto at = text.find("{0}"); at != std::string::npos)
             text.replace(at, 3, a->captionArg);
         t->text = text;

@@ -304,4 +304,147 @@ TEST(Input, SticksOfSeveralPadsAddUpAndTheLookTurnsByTime)
     EXPECT_EQ(input.GetAxis("Horizontal"), 0);
 }
 
+TEST(Input, ListeningHearsTheNextControlThatGoesDownAndHidesItUntilLetGo)
+{
+    Input input;
+    InputBindings b = InputBindings::Defaults();
+    b.buttons["Fire1"] = {Key::F};
+    input.SetBindings(b);
+    input.Hold(Key::Enter); // the key that chose the row is held already: not heard
+    input.NewFrame(0);
+    input.Listen();
+    input.NewFrame(1);
+    EXPECT_FALSE(input.TakeHeard());
+    EXPECT_TRUE(input.Listening());
+
+    input.Hold(Key::F);
+    input.NewFrame(2);
+    EXPECT_EQ(input.TakeHeard(), Key::F);
+    EXPECT_FALSE(input.TakeHeard()) << "heard once";
+    EXPECT_FALSE(input.Listening());
+    EXPECT_TRUE(input.GetKey(Key::Enter));
+    for (std::uint64_t frame = 3; frame < 5; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_FALSE(input.GetKey(Key::F));
+        EXPECT_FALSE(input.GetButton("Fire1")) << "the key just bound does not fire while held";
+        input.NewFrame(frame);
+    }
+    input.Release(Key::F);
+    input.NewFrame(5);
+    input.Hold(Key::F);
+    input.NewFrame(6);
+    EXPECT_TRUE(input.GetButtonDown("Fire1")) << "pressed again, it is the game's";
+}
+
+TEST(Input, ListeningForSomeControlsLeavesTheOthersToTheGame)
+{
+    Input input;
+    input.Listen([](Key k) { return k == Key::Escape || k == Key::MouseRight; });
+    input.Hold(Key::W);
+    input.NewFrame(0);
+    EXPECT_FALSE(input.TakeHeard());
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 1) << "W is not taken: the game still walks";
+    input.Hold(Key::Escape);
+    input.NewFrame(1);
+    EXPECT_EQ(input.TakeHeard(), Key::Escape);
+    EXPECT_FALSE(input.GetKeyDown(Key::Escape)) << "the Escape that cancels closes no menu";
+}
+
+TEST(Input, AControlHeardUnderAScriptIsRecordedSoTheRecordingRebindsAgain)
+{
+    Input input;
+    InputRecorder recorder;
+    input.SetScript(Script(R"({"frames": [{"at": 2, "press": ["G"]}]})"));
+    input.SetRecorder(&recorder);
+    input.Listen();
+    for (std::uint64_t f = 0; f < 4; ++f) {
+        input.NewFrame(f);
+        EXPECT_FALSE(input.GetKey(Key::G)) << "frame " << f;
+    }
+    EXPECT_EQ(input.TakeHeard(), Key::G);
+    const Json frames = recorder.ToJson()["frames"];
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0]["from"], 2);
+    EXPECT_EQ(frames[0]["hold"], Json::array({"G"}));
+}
+
+TEST(Input, MouseSensitivityAndInversionScaleTheLook)
+{
+    struct Case
+    {
+        const char* name;
+        float sensitivity;
+        bool invert, fileInvert;
+        float mouseX, mouseY; // degrees for 10 pixels right and 4 pixels up, at 0.15 degrees a pixel
+    };
+    const Case cases[] = {
+        {"the defaults", 1, false, false, 1.5f, 0.6f},
+        {"twice as fast", 2, false, false, 3, 1.2f},
+        {"the slowest", 0.1f, false, false, 0.15f, 0.06f},
+        {"inverted", 1, true, false, 1.5f, -0.6f},
+        {"inverted in the file too: back to normal", 1, true, true, 1.5f, 0.6f},
+        {"beyond the slider: the fastest", 50, false, false, 15, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input input;
+        InputBindings b = InputBindings::Defaults();
+        b.invertY = c.fileInvert;
+        input.SetBindings(b);
+        MouseLook look;
+        look.sensitivity = c.sensitivity;
+        look.invertY = c.invert;
+        input.SetMouseLook(look);
+        input.AddPointerDelta({10, -4});
+        input.NewFrame(0);
+        EXPECT_NEAR(input.GetAxis("Mouse X"), c.mouseX, 1e-5f);
+        EXPECT_NEAR(input.GetAxis("Mouse Y"), c.mouseY, 1e-5f);
+    }
+}
+
+TEST(Input, SmoothingAveragesEachFrameWithTheOneBefore)
+{
+    Input input;
+    MouseLook look;
+    look.smoothing = true;
+    input.SetMouseLook(look);
+    const float perPixel = InputBindings::Defaults().mouseSensitivity;
+    const float moved[] = {20, 0, 0};
+    const float seen[] = {10, 10, 0};
+    for (int f = 0; f < 3; ++f) {
+        input.AddPointerDelta({moved[f], 0});
+        input.NewFrame(f);
+        EXPECT_NEAR(input.GetAxis("Mouse X"), seen[f] * perPixel, 1e-5f) << "frame " << f;
+    }
+}
+
+TEST(InputBindings, WrittenBindingsReadBackWholeAndOtherVersionsAreRefused)
+{
+    InputBindings b = InputBindings::Defaults();
+    b.buttons["Fire1"] = {Key::F};
+    b.buttons["Jump"] = {}; // unbound stays unbound
+    b.axes["Vertical"].positive = {Key::I};
+    b.mouseSensitivity = 0.25f;
+    const Json written = b.ToJson();
+    EXPECT_EQ(written["version"], InputBindings::kFileVersion);
+
+    InputBindings read = InputBindings::Defaults();
+    std::string error;
+    ASSERT_TRUE(read.Parse(written, &error)) << error;
+    EXPECT_EQ(read.buttons, b.buttons);
+    EXPECT_EQ(read.axes.at("Vertical").positive, std::vector<Key>{Key::I});
+    EXPECT_EQ(read.axes.at("Vertical").negative, b.axes.at("Vertical").negative);
+    EXPECT_FLOAT_EQ(read.mouseSensitivity, 0.25f);
+
+    for (const char* version : {"1", "3", "\"2\""}) {
+        SCOPED_TRACE(version);
+        InputBindings other = InputBindings::Defaults();
+        EXPECT_FALSE(other.Parse(
+            Json::parse(std::string(R"({"version": )") + version + R"(, "buttons": {"Fire1": ["F"]}})"),
+            &error));
+        EXPECT_NE(error.find("is not one this game reads"), std::string::npos) << error;
+        EXPECT_EQ(other.buttons.at("Fire1"), std::vector<Key>{Key::MouseLeft}) << "nothing taken from it";
+    }
+}
+
 } // namespace
