@@ -310,8 +310,9 @@ void ConnectWindow(Session& s)
             e.Quit();
     };
     Input& input = engine.GetInput();
-    input.onCursorChanged = [w = &window](bool visible, bool locked) {
-        w->SetRelativeMouse(locked); // first-person look: relative motion while locked
+    input.onCursorChanged = [w = &window, in = &input](bool visible, bool locked) {
+        // First-person look: relative motion while locked, raw when the player chose so.
+        w->SetRelativeMouse(locked, in->GetMouseLook().raw);
         w->SetCursorVisible(visible && !locked);
     };
     input.onCursorChanged(input.CursorVisible(), input.CursorLocked());

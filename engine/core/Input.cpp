@@ -703,6 +703,7 @@ void Input::NewFrame(std::uint64_t frame, float realSeconds)
     } else {
         for (std::size_t i = 0; i < kKeys; ++i)
             held_[i] = device_[i] || virtual_[i];
+        HideHeard();
         Vec2 move(0), look(0);
         for (const auto& [pad, sticks] : pads_) {
             move += StickDeadZone(sticks.left, gamepad_.deadZone);
@@ -712,10 +713,6 @@ void Input::NewFrame(std::uint64_t frame, float realSeconds)
         padMove_ = move;
         if (glm::length(look) > 1)
             look = glm::normalize(look);
-    // Keyboard turning, for players without a mouse: unbound until they choose keys.
-    b.axes["Turn"] = {};
-    for (int slot = 1; slot <= 9; ++slot)
-        b.buttons["Weapon" + std::to_string(slot)] = {static_cast<Key>(static_cast<int>(Key::Num0) + slot)};
         for (auto& [name, axis] : bindings_.axes) {
             float v = KeyAxis(axis);
             if (auto d = deviceAxes_.find(name); d != deviceAxes_.end())
@@ -727,13 +724,14 @@ void Input::NewFrame(std::uint64_t frame, float realSeconds)
         axes_["Horizontal"] = std::clamp(axes_["Horizontal"] + move.x, -1.0f, 1.0f);
         axes_["Vertical"] = std::clamp(axes_["Vertical"] + move.y, -1.0f, 1.0f);
         const Vec2 turn = look_.Step(look, realSeconds, gamepad_);
-        float sign = bindings_.invertY ? -1.0f : 1.0f;
-        float mx = pointerDelta_.x * bindings_.mouseSensitivity + virtualLook_.x + turn.x;
-        float my = -pointerDelta_.y * bindings_.mouseSensitivity * sign + virtualLook_.y + turn.y;
-    // Keyboard turning, for players without a mouse: unbound until they choose keys.
-    b.axes["Turn"] = {};
-    for (int slot = 1; slot <= 9; ++slot)
-        b.buttons["Weapon" + std::to_string(slot)] = {static_cast<Key>(static_cast<int>(Key::Num0) + slot)};
+        Vec2 pointer = pointerDelta_;
+        if (mouseLook_.smoothing)
+            pointer = (pointer + lastPointer_) * 0.5f;
+        lastPointer_ = pointerDelta_;
+        const float degrees = bindings_.mouseSensitivity * mouseLook_.sensitivity;
+        const float sign = bindings_.invertY != mouseLook_.invertY ? -1.0f : 1.0f;
+        float mx = pointer.x * degrees + virtualLook_.x + turn.x;
+        float my = -pointer.y * degrees * sign + virtualLook_.y + turn.y;
         if (auto d = deviceAxes_.find("Mouse X"); d != deviceAxes_.end())
             mx += d->second;
         if (auto d = deviceAxes_.find("Mouse Y"); d != deviceAxes_.end())

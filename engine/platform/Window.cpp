@@ -428,9 +428,19 @@ float Window::PixelScale() const
     return w > 0 ? float(DrawableWidth()) / float(w) : 1.0f;
 }
 
-void Window::SetRelativeMouse(bool on)
+bool Window::SetRelativeMouse(bool on, bool raw)
 {
-    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    // Read when relative mode starts: "0" gives the mouse's own counts, "1" scales them as the
+    // desktop scales the pointer.
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SYSTEM_SCALE, raw ? "0" : "1");
+    if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0)
+        return true;
+    if (on && !noRelativeMouseLogged_) {
+        noRelativeMouseLogged_ = true;
+        Log::Warning(std::string("input: no relative mouse mode here (") + SDL_GetError() +
+                     "); the mouse looks by the pointer's motion");
+    }
+    return false;
 }
 
 void Window::SetCursorVisible(bool visible)

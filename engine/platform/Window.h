@@ -143,7 +143,10 @@ public:
     bool RumbleGamepad(int gamepad, float low, float high, int milliseconds);
 
     /// Hides the pointer and reports only relative motion (first-person look), or gives it back.
-    void SetRelativeMouse(bool on);
+    /// `raw`: the motion as the mouse reports it, without the desktop's pointer speed and
+    /// acceleration. Returns false (and logs once) when the platform has no relative mode; the
+    /// pointer then moves as usual.
+    bool SetRelativeMouse(bool on, bool raw = true);
     /// Shows or hides the pointer over the window (relative mode hides it in any case).
     void SetCursorVisible(bool visible);
 
@@ -158,6 +161,7 @@ public:
 
 private:
     Window() = default;
+    bool noRelativeMouseLogged_ = false;
     /// Opens the pad at SDL's device index; its instance id, or -1 when it is not a gamepad.
     int OpenGamepad(int deviceIndex);
 

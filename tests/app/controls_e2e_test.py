@@ -71,7 +71,9 @@ class RebindFireInThePauseMenu(unittest.TestCase):
         self.assertFalse(component_record(dump, "GameManager", "GameManager")["fields"]["paused"])
 
         stored = load_json(os.path.join(self.data, "input.json"))
-        self.assertEqual(stored["buttons"]["Fire1"], ["F"])
+        self.assertIn("F", stored["buttons"]["Fire1"])
+        self.assertNotIn("MouseLeft", stored["buttons"]["Fire1"])
+        self.assertIn("PadRightTrigger", stored["buttons"]["Fire1"], "the gamepad binding stays")
         self.assertEqual(load_json(os.path.join(CONTENT, "config", "input.json"))["buttons"]["Fire1"][0], "MouseLeft",
                          "the game's own bindings are left alone")
 

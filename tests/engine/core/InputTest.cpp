@@ -443,7 +443,8 @@ TEST(InputBindings, WrittenBindingsReadBackWholeAndOtherVersionsAreRefused)
             Json::parse(std::string(R"({"version": )") + version + R"(, "buttons": {"Fire1": ["F"]}})"),
             &error));
         EXPECT_NE(error.find("is not one this game reads"), std::string::npos) << error;
-        EXPECT_EQ(other.buttons.at("Fire1"), std::vector<Key>{Key::MouseLeft}) << "nothing taken from it";
+        EXPECT_EQ(other.buttons.at("Fire1"), InputBindings::Defaults().buttons.at("Fire1"))
+            << "nothing taken from it";
     }
 }
 

@@ -57,6 +57,19 @@ TEST(ControlBindings, BindingAControlTakesItFromTheActionThatHadIt)
          {}},
         {"a weapon slot's key", "Reload", Key::Num3, ControlClash{"Weapon3", true}, "Weapon3", {}},
     };
+    // The gamepad column: a pad button replaces the action's pad binding only, and takes the
+    // button from another action's pad binding (its keys stay).
+    {
+        InputBindings b = InputBindings::Defaults();
+        std::optional<ControlClash> clash = BindControl(b, "Jump", Key::PadX);
+        ASSERT_TRUE(clash);
+        EXPECT_EQ(clash->action, "Reload");
+        EXPECT_TRUE(clash->unbound) << "no pad button left for it";
+        EXPECT_EQ(Keys(b, "Jump", ControlDevice::Gamepad), std::vector<Key>{Key::PadX});
+        EXPECT_EQ(Keys(b, "Jump"), std::vector<Key>{Key::Space});
+        EXPECT_EQ(Keys(b, "Reload"), std::vector<Key>{Key::R});
+        EXPECT_TRUE(Keys(b, "Reload", ControlDevice::Gamepad).empty());
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InputBindings b = InputBindings::Defaults();
@@ -170,7 +183,9 @@ TEST_F(ControlsPage, ARebindingIsShownWrittenAndAppliedAtOnce)
     EXPECT_EQ(fire->keyboardText.Get()->text, "F");
     EXPECT_EQ(message->text, "Fire: F");
     EXPECT_EQ(Keys(In().Bindings(), "Fire1"), std::vector<Key>{Key::F});
-    EXPECT_EQ(Stored().buttons.at("Fire1"), std::vector<Key>{Key::F});
+    EXPECT_EQ(Keys(Stored(), "Fire1"), std::vector<Key>{Key::F});
+    EXPECT_EQ(Keys(Stored(), "Fire1", ControlDevice::Gamepad), std::vector<Key>{Key::PadRightTrigger})
+        << "the gamepad binding stays";
     In().Hold(Key::F);
     Step();
     EXPECT_TRUE(In().GetButtonDown("Fire1")) << "F fires now";
@@ -187,7 +202,7 @@ TEST_F(ControlsPage, AClashUnbindsTheOtherActionAndSaysSo)
     Tap(Key::Space);
     EXPECT_EQ(message->text, "Space was taken from Jump, which is now unbound.");
     EXPECT_EQ(jump->keyboardText.Get()->text, "(none)");
-    EXPECT_TRUE(Stored().buttons.at("Jump").empty()) << "unbound in the file too, not back to its default";
+    EXPECT_TRUE(Keys(Stored(), "Jump").empty()) << "unbound in the file too, not back to its default";
 }
 
 TEST_F(ControlsPage, EscapeCancelsAndClosesNothing)
