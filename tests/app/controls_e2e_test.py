@@ -51,8 +51,8 @@ class RebindFireInThePauseMenu(unittest.TestCase):
     def test_fire_bound_to_a_key_in_the_settings_fires_with_it_in_the_level(self):
         frames = [press(10, "Escape"), press(20, "Down"), press(26, "Enter")]  # pause, Settings
         t = 40
-        for _ in range(7):  # down to the page buttons: Controls
-            frames.append(press(t, "Down"))
+        for key in ["Down"] * 7 + ["Left"] * 2:  # down to the row of page buttons, then its first: Controls
+            frames.append(press(t, key))
             t += 6
         frames.append(press(t, "Enter"))
         t += 10
