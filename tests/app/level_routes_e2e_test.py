@@ -31,6 +31,11 @@ LEVELS = [
      "switches": ["Level Objects/Balcony Switch", "Level Objects/Forge Switch"],
      "open": ["Level Objects/Red Door", "Level Objects/Blue Door", "Level Objects/Gate 1",
               "Level Objects/Gate 2"]},
+    {"scene": "Level4", "file": "scenes/level4.json", "route": "level4_route.json",
+     "keys": ["yellowKeys", "greenKeys"], "secrets": ["Secrets/Secret B"],
+     "switches": ["Level Objects/Core Switch"],
+     "open": ["Level Objects/East Lock", "Level Objects/Yellow Door", "Level Objects/Green Door",
+              "Level Objects/Rift Gate"]},
 ]
 
 
@@ -141,7 +146,13 @@ class LevelRoutes(unittest.TestCase):
                 with open(path, "w", encoding="utf-8") as f:
                     json.dump({"frames": frames}, f)
                 after = self.play(level, length + 41, path, tag="next")
-                self.assertEqual(after["scene"]["name"], next_scene(level["scene"]))
+                following = next_scene(level["scene"])
+                self.assertEqual(after["scene"]["name"], following)
+                if following == "MainMenu":
+                    self.assertTrue(find(after, "Canvas/EpisodeEnd")["activeSelf"],
+                                    "after the last level the menu thanks the player")
+                else:
+                    self.assertFalse(component(after, "GameManager", "LevelManager")[1]["EndLevel"])
 
     def test_enemies_stand_on_the_floor_and_patrols_get_going(self):
         # Nobody chases an idle player at the start, so after ten seconds every enemy is where

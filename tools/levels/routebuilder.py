@@ -122,6 +122,8 @@ class Route:
         """Paths of the living enemies after the player within `reach` metres, nearest first."""
         if self.obj("Player") is None:
             raise RuntimeError(f"no player in scene {self.state()['scene']} at frame {self.frame}")
+        if self.health()[0] <= 0:
+            raise RuntimeError(f"the player died by frame {self.frame}")
         pos = self.obj("Player")["position"]
         found = []
         for o in self.state()["objects"]:
@@ -215,6 +217,8 @@ class Route:
                 gm = self.fields("GameManager", "GameManager")
                 self.log(f"    {path} health {enemy['health']} at {[round(v, 1) for v in p]}, player at"
                          f" {[round(v, 1) for v in self.player()[0]]}, shells {gm['Shell']} clips {gm['Clip']}")
+            if self.health()[0] <= 0:
+                raise RuntimeError(f"the player died by frame {self.frame}, fighting {path}")
             weapon = self.arm()
             self.face(p[0], p[2], p[1] + height)
             start = self.frame
