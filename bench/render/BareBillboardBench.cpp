@@ -3,8 +3,8 @@
 // rewritten every frame (the billboards turn to a swaying camera, as EngineBench's do), one
 // indexed draw, an alpha test and per-vertex fog; the crowd is sorted nearest first once, as
 // a hand-written loop would. It draws at the same size as the engine's world target (the
-// argument: percent of 1280x720) into a colour + depth target of its own and, below full size,
-// copies that up to the window as the engine does.
+// argument: percent of 1280x720): at full size straight into the window, below it into a colour
+// + depth target of its own that is then copied up to the window, as the engine does.
 //
 // Compare with BM_EngineBillboardsOnly (the same 2,000 billboards, camera and fog through
 // scene file, components and renderer). Run with LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen.
@@ -208,7 +208,8 @@ void BM_BareBillboards(benchmark::State& state)
             for (int j = 0; j < 4; ++j)
                 c[j] = {{at[j].x, at[j].y, at[j].z}, {us[j], vs[j]}};
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        const bool direct = w == bench::kBenchWidth && h == bench::kBenchHeight;
+        glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : fbo);
         glViewport(0, 0, w, h);
         glClearColor(0.05f, 0.05f, 0.08f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -223,10 +224,12 @@ void BM_BareBillboards(benchmark::State& state)
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners.size() * sizeof(Corner)), nullptr, GL_STREAM_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(corners.size() * sizeof(Corner)), corners.data());
         glDrawElements(GL_TRIANGLES, kSprites * 6, GL_UNSIGNED_INT, nullptr);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, bench::kBenchWidth, bench::kBenchHeight, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+        if (!direct) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, bench::kBenchWidth, bench::kBenchHeight, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+        }
         glFinish();
     };
     frame(); // first frame: the shader is compiled for the driver
