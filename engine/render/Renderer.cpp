@@ -199,7 +199,23 @@ struct Renderer::Impl
     {
         float distance;
         std::uint32_t range;
+        Vec3 centre{0}, halfSize{std::numeric_limits<float>::infinity()}; // world bounds
     };
+    // This frame's lights as the Frame block holds them: position and range.
+    std::array<Vec4, kMaxLights> frameLights{};
+    int frameLightCount = 0;
+    /// Which of this frame's lights can reach a box (centre, half size): the others add
+    /// exactly nothing there, so leaving them out of the shader's loop changes no pixel.
+    int LightsReaching(Vec3 centre, Vec3 halfSize, std::array<GLint, kMaxLights>& list) const;
+    /// Gives `program` the list of lights to add up (unchanged lists are not sent again).
+    void SetLightList(GlProgram& program, const std::array<GLint, kMaxLights>& list, int count);
+    struct SentList
+    {
+        GLuint program = 0;
+        std::array<GLint, kMaxLights> list{};
+        int count = -1;
+    };
+    std::vector<SentList> sentLists;
     std::vector<RangeOrder> order;
     Vec4 frustum[6]{}; // planes (normal, offset) of this frame's view, normals pointing inwards
     void DrawSprites();
@@ -402,7 +418,9 @@ long long Renderer::Impl::UploadFrameBlock(float aspect)
             block.lightColour[i][k] = l.colour[k] * l.intensity;
         }
         block.lightPositionRange[i][3] = 1.0f / (l.range * l.range);
+        frameLights[i] = Vec4(l.position, l.range);
     }
+    frameLightCount = static_cast<int>(used);
     block.fogParams[2] = float(used);
     stats.lightsUsed = static_cast<int>(used);
 
@@ -413,6 +431,8 @@ long long Renderer::Impl::UploadFrameBlock(float aspect)
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, &block);
     lastFrame = block;
     frameUploaded = true;
+    for (SentList& sent : sentLists)
+        sent.count = -1; // the lights' values may have changed under the same lists
     return sizeof block;
 }
 
@@ -478,6 +498,48 @@ bool Renderer::Impl::CanDrawInto(GLint target)
     return checkedTargetFits;
 }
 
+int Renderer::Impl::LightsReaching(Vec3 centre, Vec3 halfSize, std::array<GLint, kMaxLights>& list) const
+{
+    int count = 0;
+    for (int i = 0; i < frameLightCount; ++i) {
+        const Vec4& l = frameLights[static_cast<std::size_t>(i)];
+        Vec3 gap = glm::max(glm::abs(Vec3(l) - centre) - halfSize, Vec3(0));
+        // Past its range a light's share is exactly zero; the margin keeps rounding from
+        // leaving out a light whose share is a hair above it.
+        if (glm::length(gap) > l.w * 1.001f + 1e-3f)
+            continue;
+        list[static_cast<std::size_t>(count++)] = i;
+    }
+    return count;
+}
+
+void Renderer::Impl::SetLightList(GlProgram& program, const std::array<GLint, kMaxLights>& list, int count)
+{
+    SentList* sent = nullptr;
+    for (SentList& s : sentLists)
+        if (s.program == program.Id())
+            sent = &s;
+    if (!sent) {
+        sentLists.push_back({program.Id(), {}, -1});
+        sent = &sentLists.back();
+    }
+    if (sent->count == count && std::equal(list.begin(), list.begin() + count, sent->list.begin()))
+        return;
+    sent->count = count;
+    std::copy(list.begin(), list.begin() + count, sent->list.begin());
+    glUniform1i(program.Location("uLightCount"), count);
+    float positionRange[kMaxLights][4], colour[kMaxLights][4];
+    for (int k = 0; k < count; ++k) {
+        const std::size_t i = static_cast<std::size_t>(list[static_cast<std::size_t>(k)]);
+        std::memcpy(positionRange[k], lastFrame.lightPositionRange[i], sizeof positionRange[k]);
+        std::memcpy(colour[k], lastFrame.lightColour[i], sizeof colour[k]);
+    }
+    if (count > 0) {
+        glUniform4fv(program.Location("uLightPositionRange"), count, &positionRange[0][0]);
+        glUniform4fv(program.Location("uLightColour"), count, &colour[0][0]);
+    }
+}
+
 void Renderer::Impl::DrawMeshes(bool cutoutPass)
 {
     static const Material kDefaultMaterial{};
@@ -514,7 +576,7 @@ void Renderer::Impl::DrawMeshes(bool cutoutPass)
                 continue;
             }
             order.push_back({glm::dot(centre - camera.position, centre - camera.position),
-                             static_cast<std::uint32_t>(i)});
+                             static_cast<std::uint32_t>(i), centre, halfSize});
         }
         if (order.empty())
             return;
@@ -563,6 +625,9 @@ void Renderer::Impl::DrawMeshes(bool cutoutPass)
                 glBindTexture(GL_TEXTURE_2D, texture);
                 boundTexture = texture;
             }
+            std::array<GLint, kMaxLights> lightList;
+            int lightCount = LightsReaching(o.centre, o.halfSize, lightList);
+            SetLightList(*program, lightList, lightCount);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.indexCount), GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(std::size_t(r.firstIndex) * sizeof(std::uint32_t)));
             ++stats.drawCalls;
@@ -582,6 +647,11 @@ void Renderer::Impl::DrawSprites()
             return;
         glUseProgram(program->Id());
         glUniform1f(program->Location("uLit"), batch.lit ? 1.0f : 0.0f);
+        // A batch spreads over the level: every light of the frame, in order.
+        std::array<GLint, kMaxLights> everyLight;
+        for (int i = 0; i < kMaxLights; ++i)
+            everyLight[static_cast<std::size_t>(i)] = i;
+        SetLightList(*program, everyLight, frameLightCount);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, TextureName(batch.emissionMap));
         glActiveTexture(GL_TEXTURE0);

@@ -24,20 +24,25 @@ layout(std140) uniform Frame {
     vec4 lightColour[16];        // rgb = colour * intensity
 };
 
+// The lights that can reach what this draw covers, in the block's order (those left out would
+// add exactly nothing): copies of the block's entries, so the loop reads them in a row.
+uniform int uLightCount;
+uniform vec4 uLightPositionRange[16];
+uniform vec4 uLightColour[16];
+
 // Sum of the ambient, the sky light and the point lights at p. Each light falls smoothly to
 // nothing at its range: (1 - d^2/r^2)^2. useNormal = 0 ignores the facing (sprites). The sky
 // light keeps faces turned away from every lamp from going black: floors take all of it, walls
 // about half, ceilings a little, sprites three quarters.
 vec3 Lighting(vec3 p, vec3 n, float useNormal) {
     vec3 sum = ambient.rgb + sky.rgb * mix(0.75, 0.55 + 0.45 * n.y, useNormal);
-    int count = int(fogParams.z);
-    for (int i = 0; i < 16; ++i) {
-        if (i >= count) break;
-        vec3 d = lightPositionRange[i].xyz - p;
+    for (int k = 0; k < 16; ++k) {
+        if (k >= uLightCount) break;
+        vec3 d = uLightPositionRange[k].xyz - p;
         float d2 = dot(d, d);
-        float x = clamp(1.0 - d2 * lightPositionRange[i].w, 0.0, 1.0);
+        float x = clamp(1.0 - d2 * uLightPositionRange[k].w, 0.0, 1.0);
         float facing = max(dot(n, d) * inversesqrt(max(d2, 1e-6)), 0.0);
-        sum += lightColour[i].rgb * (x * x * mix(1.0, facing, useNormal));
+        sum += uLightColour[k].rgb * (x * x * mix(1.0, facing, useNormal));
     }
     return sum;
 }

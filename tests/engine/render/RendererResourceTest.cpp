@@ -130,6 +130,44 @@ TEST_F(RendererResources, SixteenLightsShineAtOnceAndTheNearestAreChosenBeyondTh
         EXPECT_GT(Brightness(image, spots[i][0], spots[i][1]), 60) << "light " << i;
 }
 
+TEST_F(RendererResources, LightReachingIntoTheNextLevelChunkLightsItThereAndFollowsWhenItMoves)
+{
+    // A wall 64 m wide is cut into 16 m chunks (one draw each, each with the lights that reach
+    // it). A light just left of the chunk edge at x = 0 reaches about 1.3 m past it.
+    TextureId grey = Solid(200, 200, 200);
+    MeshInstanceId wide = AddBox({0, 0, 5}, {64, 20, 0.2f}, grey, true);
+    LightId light = renderer->CreateLight({{-0.5f, 0, 4}, {1, 1, 1}, 2, 2});
+    renderer->CreateLight({{-24, 0, 4}, {1, 1, 1}, 2, 1}); // another chunk's own
+    const float xs[] = {-0.8f, 0.3f, 3};
+    auto brightness = [&](const Image& image, float x) {
+        auto at = ProjectFromOrigin({x, 0, 4.9f});
+        return Brightness(image, at[0], at[1]);
+    };
+    for (int quality : {1, 4}) { // per vertex and per pixel
+        SCOPED_TRACE(QualityLevels()[static_cast<std::size_t>(quality)].name);
+        renderer->SetQualityLevel(quality);
+        renderer->SetLight(light, {{-0.5f, 0, 4}, {1, 1, 1}, 2, 2});
+        Image image = Frame();
+        EXPECT_GT(brightness(image, xs[0]), 100);
+        EXPECT_GT(brightness(image, xs[1]), 60) << "lit across the chunk edge";
+        EXPECT_LT(brightness(image, xs[2]), 3) << "out of reach";
+        // Moved right by 3 m: the far spot is lit now and the first is dark.
+        renderer->SetLight(light, {{2.5f, 0, 4}, {1, 1, 1}, 2, 2});
+        image = Frame();
+        EXPECT_GT(brightness(image, xs[2]), 100);
+        EXPECT_LT(brightness(image, xs[0]), 3);
+    }
+    // A wall inside one chunk: one draw a frame with that light alone, before and after it moves.
+    renderer->DestroyMeshInstance(wide);
+    AddBox({2.5f, 0, 5}, {4, 20, 0.2f}, grey, true);
+    renderer->SetLight(light, {{1, 0, 4}, {1, 1, 1}, 2, 2});
+    EXPECT_GT(brightness(Frame(), 1), 100);
+    renderer->SetLight(light, {{4, 0, 4}, {1, 1, 1}, 2, 2});
+    Image moved = Frame();
+    EXPECT_GT(brightness(moved, 4), 100);
+    EXPECT_LT(brightness(moved, 1), 3);
+}
+
 TEST_F(RendererResources, LowerQualityUsesFewerLights)
 {
     for (int i = 0; i < 10; ++i)
