@@ -301,9 +301,9 @@ def enemies_part():
         enemy("brute", "Control Brute", cell(19, 32), 270, ("K2", "K4", "K1", "K3")),
         enemy("warlock", "Control Warlock", cell(16, 20), 90),
         # The coolant hall: the juggernaut guards the switch, brutes by the barrels.
-        enemy("juggernaut", "Coolant Juggernaut", cell(14, 6), 90, ("P6", "P3")),
+        enemy("juggernaut", "Coolant Juggernaut", cell(6, 7), 90, ("P1", "P2")),
         enemy("brute", "Coolant Brute 1", cell(24, 3), 0, ("P5", "P4")),
-        enemy("brute", "Coolant Brute 2", cell(5, 12), 270, ("P2", "P1")),
+        enemy("brute", "Coolant Brute 2", cell(12, 13), 0, ("P3", "P2")),
         enemy("warlock", "Coolant Warlock", cell(25, 12), 0, ("P4", "P3")),
         enemy("brute", "Coolant Brute (hard)", cell(14, 12), 270, ("P3", "P6"), hard=True),
     ]
@@ -316,7 +316,7 @@ def enemies_part():
         tmpl("templates/props/lamp_ceiling.json", "Channel Lamp A", [40, 6, -57]),
         tmpl("templates/props/lamp_ceiling.json", "Channel Lamp B", [57, 6, -57]),
         tmpl("templates/props/lamp_ceiling.json", "Corridor Lamp", [51, 4, -48]),
-        tmpl("templates/props/column.json", "Coolant Column 1", cell(14, 9)),
+        tmpl("templates/props/column.json", "Coolant Column 1", cell(12, 9)),
         tmpl("templates/props/skulls.json", "Coolant Skulls", cell(25, 9)),
         tmpl("templates/props/plant.json", "Control Plant", cell(20, 18)),
         tmpl("templates/props/banner.json", "Control Banner", [51, 0, -41.4]),
@@ -338,7 +338,7 @@ def pickups_part():
         # Pump hall.
         tmpl(P + "health_large.json", "Hall Health", cell(36, 38)),
         tmpl(P + "ammo_shells.json", "Hall Shells", cell(20, 38)),
-        tmpl(P + "ammo_rockets.json", "Hall Rockets", cell(12, 40)),
+        tmpl(P + "ammo_rockets.json", "Hall Rockets", cell(14, 40)),
         tmpl(P + "key_red.json", "Red Key", cell(11, 38, BALCONY_Y)),
         tmpl(P + "ammo_cells.json", "Balcony Cells", cell(16, 47, BALCONY_Y)),
         # Control wing.
@@ -374,8 +374,8 @@ def pickups_part():
         # Among the brutes' round in the pump hall.
         tmpl(B, "Hall Barrel 1", [80.5, 0, -47]),
         tmpl(B, "Hall Barrel 2", [82, 0, -48.2]),
-        # Where the juggernaut turns in the coolant hall.
-        tmpl(B, "Coolant Barrel 1", [24.6, 0, -27]),
+        # On the juggernaut's round in the coolant hall, and by the door.
+        tmpl(B, "Coolant Barrel 1", [24.6, 0, -13]),
         tmpl(B, "Coolant Barrel 2", [25.8, 0, -31.4]),
         tmpl(B, "Coolant Barrel 3", [4, 0, -33.5]),
     ]
