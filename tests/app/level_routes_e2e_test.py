@@ -26,6 +26,11 @@ END = "GameManager/Canvas/EndScreen"
 
 # What each route must have done by the time the end screen shows.
 LEVELS = [
+    {"scene": "Level2", "file": "scenes/level2.json", "route": "level2_route.json",
+     "keys": ["redKeys", "blueKeys"], "secrets": [],
+     "switches": ["Level Objects/Pump Switch A", "Level Objects/Pump Switch B"],
+     "open": ["Level Objects/Red Door", "Level Objects/Blue Door", "Level Objects/Airlock Gate A",
+              "Level Objects/Airlock Gate B"]},
     {"scene": "Level3", "file": "scenes/level3.json", "route": "level3_route.json",
      "keys": ["redKeys", "blueKeys"], "secrets": ["Secrets/Secret A"],
      "switches": ["Level Objects/Balcony Switch", "Level Objects/Forge Switch"],
