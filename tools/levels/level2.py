@@ -303,7 +303,7 @@ def enemies_part():
         # The coolant hall: the juggernaut guards the switch, brutes by the barrels.
         enemy("juggernaut", "Coolant Juggernaut", cell(6, 7), 90, ("P1", "P2")),
         enemy("brute", "Coolant Brute 1", cell(24, 3), 0, ("P5", "P4")),
-        enemy("brute", "Coolant Brute 2", cell(12, 13), 0, ("P3", "P2")),
+        enemy("brute", "Coolant Brute 2", cell(9, 13), 0, ("P3", "P2", "P1")),
         enemy("warlock", "Coolant Warlock", cell(25, 12), 0, ("P4", "P3")),
         enemy("brute", "Coolant Brute (hard)", cell(14, 12), 270, ("P3", "P6"), hard=True),
     ]
