@@ -234,6 +234,26 @@ TEST_F(ControlsPage, ResetBringsBackTheGamesOwnBindings)
     EXPECT_EQ(jump->keyboardText.Get()->text, "J");
 }
 
+TEST_F(ControlsPage, AFailedSaveSaysSoAndLeavesTheOldFile)
+{
+    fire->ListenKeyboard();
+    Step();
+    Tap(Key::F);
+    const InputBindings before = Stored();
+    jump->ListenKeyboard();
+    Step();
+    Storage::SimulateWriteFailure(10); // a full disk
+    Tap(Key::J);
+    Storage::SimulateWriteFailure(-1);
+    EXPECT_EQ(message->text, "The controls could not be saved: they last until the game closes.");
+    EXPECT_EQ(Keys(In().Bindings(), "Jump"), std::vector<Key>{Key::J}) << "still applied for this run";
+    EXPECT_EQ(Stored().buttons, before.buttons) << "the file keeps the last good bindings";
+    bool logged = false;
+    for (const std::string& line : logLines)
+        logged = logged || line.find("input: cannot write") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
 TEST_F(ControlsPage, LeavingThePageWhileItWaitsGivesTheKeysBackToTheGame)
 {
     fire->ListenKeyboard();
