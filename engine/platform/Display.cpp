@@ -40,7 +40,10 @@ void DisplayService::SetResolution(const Resolution& resolution, bool fullScreen
     applied_ = true;
     resolution_ = resolution;
     fullScreen_ = fullScreen;
-    if (!window_ || fixed_)
+    // Under the offscreen driver the drawing surface keeps the size it was made with, so a window
+    // resized to the settings' resolution would be drawn in one corner and read back as a frame
+    // mostly of nothing: offscreen runs keep the size of the command line.
+    if (!window_ || fixed_ || window_->IsOffscreen())
         return;
     if (fullScreen) {
         // A display that refuses the mode still goes full screen, at its own mode.

@@ -3,8 +3,8 @@
 /// vertical sync, over the game's window and frame limiter.
 ///
 /// Without a window (headless runs that draw nothing) and with a fixed window (headless runs
-/// that draw for a screenshot or a benchmark, whose size the command line gives) the choices
-/// are kept and reported but the window is left as it is; the frame limiter only paces windowed
+/// that draw for a screenshot or a benchmark, whose size the command line gives), and under the
+/// offscreen driver, the choices are kept and reported but the window is left as it is; the frame limiter only paces windowed
 /// runs (Runner calls WaitForNextFrame after presenting).
 
 #include "engine/core/FieldCodecs.h"

@@ -164,6 +164,16 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual((width, height), expected)
                 self.assertGreater(len(set(rows)), 1, "the frame is one flat colour: nothing was drawn")
 
+    def test_offscreen_menu_keeps_its_size_whatever_the_settings_resolution(self):
+        # A first run's settings choose the largest mode and full screen; an offscreen window cannot
+        # follow, so the frame stays the size of the command line (or 1280x720) and whole.
+        shot = os.path.join(self.tmp.name, "menu.png")
+        r = run("--scene", "0", "--frames", "20", "--no-ads", "--screenshot", shot, data_dir=self.data)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        width, height, rows = read_png(shot)
+        self.assertEqual((width, height), (1280, 720))
+        self.assertGreater(len(set(rows[: height // 3])), 1, "the top of the menu is one flat colour")
+
     def test_screenshot_that_cannot_be_written_fails_the_run(self):
         shot = os.path.join(self.tmp.name, "no-such-folder", "shot.png")
         r = run("--headless", "--scene", "0", "--frames", "2", "--screenshot", shot, data_dir=self.data)

@@ -1,5 +1,6 @@
 // The window under SDL's offscreen driver: no display needed.
 
+#include "engine/platform/Display.h"
 #include "engine/platform/Window.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,23 @@ TEST_F(WindowTest, KeyNamesAndCodesRoundTrip)
     }
     EXPECT_EQ(Window::KeyFromName("no such key"), 0);
     EXPECT_EQ(Window::KeyFromName("left shift"), Window::KeyFromName("Left Shift"));
+}
+
+// The offscreen driver's drawing surface cannot follow a resized window: the settings' resolution
+// and full screen are kept and reported, and the window keeps its size.
+TEST_F(WindowTest, DisplaySettingsLeaveAnOffscreenWindowAtItsSize)
+{
+    const int width = window->Width(), height = window->Height();
+    DisplayService display(window, false);
+    display.SetResolution({1920, 1080, 60}, true);
+    EXPECT_FALSE(window->IsFullScreen());
+    display.SetResolution({640, 480, 60}, false);
+    EXPECT_EQ(window->Width(), width);
+    EXPECT_EQ(window->Height(), height);
+    EXPECT_EQ(display.CurrentResolution(), (Resolution{640, 480, 60}));
+    display.SetFullScreen(true);
+    EXPECT_TRUE(display.FullScreen());
+    EXPECT_FALSE(window->IsFullScreen());
 }
 
 TEST(WindowCreate, RefusesAnImpossibleSizeWithAMessage)
