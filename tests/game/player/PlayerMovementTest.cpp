@@ -113,6 +113,20 @@ TEST_F(Movement, TiltIsClampedAndTurningFollowsThePointer)
     EXPECT_NEAR(player->Forward().x, 1, 1e-4) << "90 degrees of pointer turn the body right";
 }
 
+TEST_F(Movement, TurningKeysTurnAtASteadyRateWhenThePlayerBindsThem)
+{
+    // Playing without a mouse: keys bound to the "Turn" axis turn the body by time.
+    InputBindings b = In().Bindings();
+    b.axes["Turn"] = {{Key::E}, {Key::Q}};
+    In().SetBindings(b);
+    player->SetRotation(FromEuler({0, 0, 0}));
+    In().Hold(Key::Q);
+    Step(30, 0.02); // 0.6 s at 150 degrees a second
+    In().Release(Key::Q);
+    EXPECT_NEAR(player->Forward().x, -1, 1e-3) << "a quarter turn to the left";
+    EXPECT_EQ(move->verticalRotation, 0) << "turning does not tilt";
+}
+
 TEST_F(Movement, SpreadFollowsMotionAndStandingStillLeavesIt)
 {
     DynamicCrosshair::spread = 3;
