@@ -20,6 +20,7 @@ void ControlsMenu::Describe(TypeInfo<ControlsMenu>& t)
         .Field("list", &ControlsMenu::list)
         .Field("viewport", &ControlsMenu::viewport)
         .Field("wheelStep", &ControlsMenu::wheelStep)
+        .Field("listenSeconds", &ControlsMenu::listenSeconds)
         .Field("scroll", &ControlsMenu::scroll)
         .Operation("ResetToDefaults", &ControlsMenu::ResetToDefaults);
 }
@@ -66,10 +67,14 @@ void ControlsMenu::Update()
 {
     Input& input = Context().GetInput();
     if (listening_) {
-        if (std::optional<Key> k = input.TakeHeard())
+        if (std::optional<Key> k = input.TakeHeard()) {
             Heard(*k);
-        else if (!input.Listening())
+        } else if (!input.Listening()) {
             listening_ = false;
+        } else if (Context().GetTime().realtimeSinceStartup - listenedAt_ >= listenSeconds) {
+            input.StopListening();
+            Heard(Key::Escape);
+        }
     } else if (float wheel = input.GetAxis("Mouse ScrollWheel"); wheel != 0) {
         scroll -= (wheel > 0 ? 1.0f : -1.0f) * wheelStep;
     }
@@ -82,6 +87,7 @@ void ControlsMenu::Listen(const std::string& action, ControlDevice device)
     if (!FindControlAction(action))
         return;
     listening_ = true;
+    listenedAt_ = Context().GetTime().realtimeSinceStartup;
     listeningAction_ = action;
     listeningDevice_ = device;
     // Escape cancels from either column, so it is never bound.

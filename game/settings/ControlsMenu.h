@@ -28,6 +28,9 @@ public:
     fs::Ref<fs::GameObject> viewport;
     /// Canvas units one wheel notch scrolls.
     float wheelStep = 44;
+    /// Real seconds the page waits for a control before it gives up (a player with only a pad
+    /// has no Escape to press).
+    float listenSeconds = 10;
 
     /// Run-time: how far the list is scrolled down, canvas units (0 = its top row first).
     float scroll = 0;
@@ -60,7 +63,8 @@ private:
     std::string listeningAction_;
     ControlDevice listeningDevice_ = ControlDevice::KeyboardMouse;
     bool listening_ = false;
-    float listTop_ = 0; ///< the list's local y when not scrolled
+    double listenedAt_ = 0; ///< real time the wait began
+    float listTop_ = 0;     ///< the list's local y when not scrolled
     bool placed_ = false;
     fs::Ref<fs::Selectable> followed_;
 };

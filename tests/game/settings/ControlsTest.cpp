@@ -218,6 +218,18 @@ TEST_F(ControlsPage, EscapeCancelsAndClosesNothing)
     EXPECT_FALSE(page->ActiveSelf()) << "the next Escape closes it";
 }
 
+TEST_F(ControlsPage, WaitingTooLongCancelsForPlayersWithoutEscape)
+{
+    fire->ListenGamepad();
+    Step(static_cast<int>(menu->listenSeconds / 0.02f) - 5);
+    EXPECT_TRUE(menu->ListeningFor("Fire1", ControlDevice::Gamepad));
+    Step(10);
+    EXPECT_FALSE(menu->ListeningFor("Fire1", ControlDevice::Gamepad));
+    EXPECT_EQ(message->text, "Nothing changed.");
+    Tap(Key::PadY);
+    EXPECT_EQ(In().Bindings().buttons.at("Fire1"), InputBindings::Defaults().buttons.at("Fire1"));
+}
+
 TEST_F(ControlsPage, ResetBringsBackTheGamesOwnBindings)
 {
     InputBindings shipped = InputBindings::Defaults();
