@@ -11,6 +11,7 @@ default one lacks it.
 """
 
 import os
+import sys
 import unicodedata
 
 from font import GLYPHS, MARKS, SIGNS, SMALL_CAPS
@@ -143,8 +144,11 @@ def _notdef():
 
 def build():
     """The font as a fontTools TTFont."""
-    from fontTools.fontBuilder import FontBuilder
-    from fontTools.pens.ttGlyphPen import TTGlyphPen
+    try:
+        from fontTools.fontBuilder import FontBuilder
+        from fontTools.pens.ttGlyphPen import TTGlyphPen
+    except ImportError:
+        sys.exit("fonts: fontTools is missing (Debian: python3-fonttools; then run this with /usr/bin/python3)")
 
     glyphs = all_glyphs()
     chars = sorted(glyphs, key=ord)
