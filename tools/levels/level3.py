@@ -4,10 +4,10 @@
 A stone fortress at dusk under a red sky. The player starts in the gate courtyard between two
 lava channels. West lie the barracks (red key on the raised alcove, a secret room behind it);
 the red door north opens the great hall, where casters wait on the west balcony above a lava
-pool. The balcony's switch lifts the first of two portcullises on the way to the throne room;
-the blue key waits on the watchtower at the end of the east rampart (lift up from the east
-tower), and the blue door leads from the hall into the forge, whose switch lifts the second
-portcullis. The way out is the recess behind the throne.
+pool. The lift in the east tower stands still until the balcony's switch sets it going (a beacon
+beside it lights up); it climbs to the rampart, at whose end the blue key waits on the
+watchtower. The blue door leads from the hall into the forge, whose switch lifts the portcullis
+on the way to the throne room. The way out is the recess behind the throne.
 
 Run from the repository root:  tools/levels/level3.py
 """
@@ -235,24 +235,30 @@ def props():
     return {"name": "Props", "children": p}
 
 
-GATE1, GATE2 = "Level Objects/Gate 1", "Level Objects/Gate 2"
+GATE = "Level Objects/Portcullis"
+LIFT = "Level Objects/Tower Lift"
+
+
+def lift_power(on):
+    return [{"target": LIFT, "component": "ElevatorScript", "method": "SetEnabled", "arg": on},
+            {"target": "Level Objects/Lift Beacon", "method": "SetActive", "arg": on}]
 
 
 def level_objects():
     o = [
         template("templates/level/door_red.json", "Red Door", mid(22, 29)),
         template("templates/level/door_blue.json", "Blue Door", mid(34, 20), 90),
-        template("templates/level/door.json", "Gate 1", mid(22, 12), set_={"DoorScript": {"trigger": "None"}}),
-        template("templates/level/door.json", "Gate 2", mid(22, 10), set_={"DoorScript": {"trigger": "None"}}),
+        template("templates/level/door.json", "Portcullis", mid(22, 11), set_={"DoorScript": {"trigger": "None"}}),
         switch("Level Objects/Balcony Switch", "Balcony Switch", [20.08, 4.4, at(0, 20.5)[2]], 90,
-               door_calls(GATE1, True), door_calls(GATE1, False)),
+               lift_power(True), lift_power(False)),
         switch("Level Objects/Forge Switch", "Forge Switch", [83.92, 1.4, at(0, 26.5)[2]], 90,
-               door_calls(GATE2, True), door_calls(GATE2, False)),
-        # The lift rises to the rampart's height (its platform's top is 0.1 above the stop).
+               door_calls(GATE, True), door_calls(GATE, False)),
+        # The lift rises to the rampart's height (its platform's top is 0.1 above the stop); it
+        # stands at the bottom until the balcony switch sets it going.
         template("templates/level/lift.json", "Tower Lift", mid(43, 31),
-                 set_={"ElevatorScript": {"Waypoints": ["Level Objects/Tower Lift/Bottom",
-                                                        "Level Objects/Tower Lift/Rampart"]}},
+                 set_={"ElevatorScript": {"enabled": False, "Waypoints": [f"{LIFT}/Bottom", f"{LIFT}/Rampart"]}},
                  children=[point("Rampart", [0, 2.9, 0])]),
+        dict(template("templates/level/light_pulse.json", "Lift Beacon", at(44.6, 32.4)), active=False),
         template("templates/level/door_auto.json", "Throne Door", mid(22, 9)),
         template("templates/level/light_pulse.json", "Pool Lamp 1", at(18.6, 17.6)),
         template("templates/level/light_pulse.json", "Pool Lamp 2", at(26.4, 23.4)),

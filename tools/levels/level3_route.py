@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes tests/app/fixtures/level3_route.json: a run through Ember Keep from the start to the exit.
 
-Red key in the barracks alcove, red door, the balcony switch (first portcullis), the lift up to
-the rampart and the blue key on the watchtower, down into the tower, the blue door and the forge
-switch (second portcullis), through both portcullises and the throne room to the exit.
+Red key in the barracks alcove and the secret room behind it, red door, the balcony switch (it
+sets the tower lift going), the lift up to the rampart and the blue key on the watchtower, down
+into the tower, the blue door and the forge switch (portcullis), through the portcullis and the
+throne room to the exit.
 
 Run from the repository root with the game built in build-test/:  tools/levels/level3_route.py
 """
@@ -67,7 +68,7 @@ def main():
     report(r, "forge switch")
     if stop == "forge":
         return finish(r)
-    # Back into the hall, through both portcullises and the throne room to the way out.
+    # Back into the hall, through the portcullis and the throne room to the way out.
     r.path([xz(36.5, 26.5), xz(36.5, 27.3), xz(36.5, 20.5), xz(33, 20.5), xz(22.5, 15), xz(22.5, 8.5), xz(23, 4), xz(23, 2)])
     r.wait(30)
     report(r, "exit")
