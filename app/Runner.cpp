@@ -1,6 +1,8 @@
 #include "Runner.h"
 
+#include "FieldDoc.h"
 #include "GameModules.h"
+#include "LevelWatch.h"
 
 #include "engine/core/Assets.h"
 #include "engine/core/BindingsFile.h"
@@ -29,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -103,6 +106,7 @@ struct Session
     InputRecorder recorder;
     /// Set by the gamepad's Back+Start chord; taken by the frame loop.
     bool padScreenshot = false;
+    std::unique_ptr<LevelWatch> watch; ///< with --watch
 };
 
 // What the frame loop leaves for the end of the run.
@@ -352,10 +356,24 @@ int LoadFirstScene(Session& s)
         Log::Error("there is no scene \"" + s.o.scene + "\"");
         return 2;
     }
-    if (!engine.LoadSceneNow(start)) {
+    if (s.o.watch) {
+        // A level that does not load shows its problems over the menu until it is mended.
+        s.watch = std::make_unique<LevelWatch>(engine, start);
+        if (!s.watch->Reload(-1)) {
+            if (start == 0 || !engine.LoadSceneNow(0))
+                return 1;
+            s.watch->ShowProblems();
+        }
+    } else if (!engine.LoadSceneNow(start)) {
         // The menu shows what went wrong; without a menu there is nothing to run.
         if (start == 0 || !engine.LoadSceneNow(0))
             return 1;
+    }
+    if (s.o.warp) {
+        PlayerPlace place = TakePlace(engine.GetScene());
+        place.position = Vec3((*s.o.warp)[0], (*s.o.warp)[1], (*s.o.warp)[2]);
+        if (!place.found || !PutPlace(engine.GetScene(), place))
+            Log::Warning("warp: the scene has no player to put there");
     }
     return 0;
 }
@@ -444,6 +462,15 @@ FrameResults RunFrames(Session& s)
         if (s.window && !o.headless) {
             s.window->SwapBuffers();
             s.display->WaitForNextFrame();
+        }
+        if (s.watch) {
+            s.watch->AfterFrame(frame);
+            // A headless watch keeps to real time, so that files edited meanwhile are seen
+            // between frames as they are in a window.
+            if (o.headless)
+                std::this_thread::sleep_until(frameStart +
+                                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(o.dt)));
         }
     }
     engine.NotifyApplicationQuit();
@@ -581,6 +608,10 @@ std::string FindContentDir(const std::string& option, const char* argv0)
 int Run(const RunOptions& o)
 {
     RegisterTypes();
+    if (o.docFields) {
+        std::fputs(FieldDocMarkdown().c_str(), stdout);
+        return 0;
+    }
     // Checking level files reads content only: the data folder and its log stay as they are.
     if (!o.validate.empty())
         return Validate(o);

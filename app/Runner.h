@@ -1,6 +1,7 @@
 #pragma once
 // Runs the game (or one of its tool modes) from the command line's options.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,12 @@ struct RunOptions
     long long bench = 0;
     /// Quality level to draw at (0 "Very Low" to 5 "Ultra"), until the settings apply theirs.
     std::optional<int> quality;
+    /// Reload the level when one of its files changes (the level maker's loop).
+    bool watch = false;
+    /// Print the component reference of docs/levels.md (Markdown) and exit.
+    bool docFields = false;
+    /// Where the player starts instead of the level's own place, metres.
+    std::optional<std::array<float, 3>> warp;
 };
 
 /// Returns the process exit code.

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <regex>
 
@@ -50,6 +51,12 @@ int main(int argc, char** argv)
     cli.add_option("--quality", o.quality,
                    "Draw at this quality level, 0 (Very Low) to 5 (Ultra), until the settings apply theirs")
         ->check(CLI::Range(0, 5));
+    cli.add_flag("--watch", o.watch,
+                 "Reload the level when one of its files changes, keeping the player's place and view");
+    cli.add_flag("--doc-fields", o.docFields,
+                 "Print every component a level may use, with its fields and defaults (Markdown), and exit");
+    std::string warp;
+    cli.add_option("--warp", warp, "Start the player at X,Y,Z (metres) instead of the level's own place");
 
     CLI11_PARSE(cli, argc, argv);
     if (o.bench > 0)
@@ -64,6 +71,23 @@ int main(int argc, char** argv)
         }
         o.width = std::stoi(m[1]);
         o.height = std::stoi(m[2]);
+    }
+    if (!warp.empty()) {
+        std::smatch m;
+        // At most six digits either side of the point: every match is a float stof can read.
+        const std::string number = "([-+]?(?:[0-9]{1,6}(?:[.][0-9]{0,6})?|[.][0-9]{1,6}))";
+        static const std::regex re("^\\s*" + number + "\\s*,\\s*" + number + "\\s*,\\s*" + number + "\\s*$");
+        if (!std::regex_match(warp, m, re)) {
+            std::fprintf(stderr, "--warp: expected X,Y,Z in metres such as 4,0.1,-10\n");
+            return 2;
+        }
+        const std::array<float, 3> at{std::stof(m[1]), std::stof(m[2]), std::stof(m[3])};
+        for (float v : at)
+            if (!(std::abs(v) <= 100000)) {
+                std::fprintf(stderr, "--warp: each coordinate is from -100000 to 100000\n");
+                return 2;
+            }
+        o.warp = at;
     }
     if (show->count() > 0)
         o.profileShow = profileShow;
