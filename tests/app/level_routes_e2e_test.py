@@ -105,7 +105,8 @@ class LevelRoutes(unittest.TestCase):
             r = run("--profile-set", f"skill={skill}", data_dir=data)
             self.assertEqual(r.returncode, 0, r.stderr)
         out = os.path.join(self.tmp.name, f"dump-{level['scene']}-{tag}.json")
-        args = ["--headless", "--scene", level["scene"], "--frames", str(frames), "--dump-state", out]
+        # The routes were recorded with seed 1 (tools/levels/routebuilder.py).
+        args = ["--headless", "--scene", level["scene"], "--seed", "1", "--frames", str(frames), "--dump-state", out]
         if input_file:
             args += ["--input", input_file]
         r = run(*args, data_dir=data)
