@@ -292,12 +292,12 @@ def enemies_part():
         # The pump hall: brutes on the floor, a caster and a warlock on the balcony.
         enemy("brute", "Hall Brute 1", cell(14, 39), 180, ("H1", "H2", "H3", "H4")),
         enemy("brute", "Hall Brute 2", cell(34, 43), 0, ("H3", "H4", "H1", "H2")),
-        enemy("caster", "Balcony Caster", cell(28, 46, BALCONY_Y), 270, ("B3", "B2")),
-        enemy("warlock", "Balcony Warlock", cell(11, 42, BALCONY_Y), 180, ("B1", "B2")),
+        enemy("caster", "Balcony Caster", cell(28, 46, BALCONY_Y), 0, ("B3", "B2")),
+        enemy("warlock", "Balcony Warlock", cell(11, 42, BALCONY_Y), 90, ("B1", "B2")),
         enemy("caster", "Hall Caster (hard)", cell(22, 40), 90, hard=True),
         # The control wing.
-        enemy("caster", "Mezzanine Caster 1", cell(5, 20, MEZZANINE_Y), 180, ("Z1", "Z2")),
-        enemy("caster", "Mezzanine Caster 2", cell(6, 31, MEZZANINE_Y), 200),
+        enemy("caster", "Mezzanine Caster 1", cell(5, 20, MEZZANINE_Y), 90, ("Z1", "Z2")),
+        enemy("caster", "Mezzanine Caster 2", cell(6, 31, MEZZANINE_Y), 270),
         enemy("brute", "Control Brute", cell(19, 32), 270, ("K2", "K4", "K1", "K3")),
         enemy("warlock", "Control Warlock", cell(16, 20), 90),
         # The coolant hall: the juggernaut guards the switch, brutes by the barrels.
@@ -418,7 +418,7 @@ def scene(grid):
                                                  "texture": TEX + "elevator.png", "solid": False}]},
                  {"name": "Glow", "position": [0, 2.2, 0],
                   "components": [{"type": "Light", "color": [0.4, 1, 0.5], "intensity": 1.4, "range": 6}]},
-                 {"name": "Sign", "position": [-2.9, 2.4, 0], "rotation": [0, 90, 0],
+                 {"name": "Sign", "position": [-2.9, 2.4, 0], "rotation": [0, -90, 0],
                   "components": [{"type": "SpriteRenderer", "sprite": "art/sprites/props/exit_sign.png",
                                   "material": "templates/props/materials/exit_sign.json"}]},
              ]},
