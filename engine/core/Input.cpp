@@ -568,6 +568,15 @@ bool Input::GetButtonDown(std::string_view name) const
     return now && !before;
 }
 
+void Input::Consume(std::string_view button)
+{
+    auto it = bindings_.buttons.find(std::string(button));
+    if (it == bindings_.buttons.end())
+        return;
+    for (Key k : it->second)
+        previous_[Index(k)] = previous_[Index(k)] || held_[Index(k)];
+}
+
 std::vector<Key> Input::HeldKeys() const
 {
     std::vector<Key> out;

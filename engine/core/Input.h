@@ -287,6 +287,10 @@ public:
     /// True when a touch was seen more recently than the keyboard or mouse.
     bool TouchMode() const { return touchMode_; }
 
+    /// Takes this frame's presses of `button`'s controls: later readers this frame see them as
+    /// held, not as gone down (one press, one use, where a control serves two buttons).
+    void Consume(std::string_view button);
+
     /// Every control held this frame (for recording and dumps).
     std::vector<Key> HeldKeys() const;
 

@@ -132,7 +132,7 @@ void GameManager::Update()
         RestartLevel();
         return;
     }
-    const Input& input = Context().GetInput();
+    Input& input = Context().GetInput();
     // Escape always pauses and resumes, whatever "Pause" is bound to, so no binding locks a
     // player out of the menu. On the pause screen "Cancel" (a pad's B) goes back to the game.
     if (input.GetButtonDown("Pause") || input.GetKeyDown(Key::Escape) ||
@@ -145,6 +145,9 @@ void GameManager::Update()
         if (p)
             p->SetActive(paused);
         CheckPauseGame();
+        // The press that left the menu is not also the player's (B is "Interact" in play too).
+        if (!paused)
+            input.Consume("Cancel");
     }
 }
 

@@ -17,6 +17,15 @@ using namespace fs::test;
 
 namespace {
 
+/// Handles the interaction message, as doors and switches do.
+class Usable : public Component
+{
+public:
+    int uses = 0;
+    void Interaction() { ++uses; }
+    static void Describe(TypeInfo<Usable>& t) { t.Message(msg::Interaction, &Usable::Interaction); }
+};
+
 /// The shooting range with a player standing on a floor, the camera on its shoulders and a
 /// pistol in hand, and a target 5 m ahead.
 class PadPlay : public WeaponScene
@@ -200,6 +209,31 @@ TEST_F(PadPlay, ThePadRumblesOnShotsAndHitsUnlessRumbleIsOff)
     health->TakeDamage(10);
     EXPECT_EQ(rumbles.size(), 3u);
     EXPECT_LT(pistol->ammoClipLeft, 11) << "the second shot went off all the same";
+}
+
+TEST_F(PadPlay, BClosingThePauseScreenDoesNotAlsoUseWhatIsAhead)
+{
+    // B is both "Cancel" (back, in menus) and "Interact" (in play): the press that leaves the
+    // pause screen belongs to the menu. (The game manager here ticks before the player.)
+    move->interactionMask = LayerMask::Only(kTargetLayer);
+    target->SetPosition({0, 1.6f, 1.5f});
+    auto* usable = Add<Usable>(target);
+    Create();
+    Step(3);
+    In().Hold(Key::PadStart);
+    Step();
+    In().Release(Key::PadStart);
+    Step();
+    ASSERT_TRUE(gameManager->paused);
+    In().Hold(Key::PadB);
+    Step();
+    In().Release(Key::PadB);
+    Step();
+    EXPECT_FALSE(gameManager->paused);
+    EXPECT_EQ(usable->uses, 0);
+    In().Hold(Key::PadB);
+    Step();
+    EXPECT_EQ(usable->uses, 1) << "in play, B uses what is ahead";
 }
 
 } // namespace
