@@ -7,6 +7,7 @@
 #include "engine/ui/UI.h"
 #include "engine/ui/UISystem.h"
 #include "game/level/DoorScript.h"
+#include "game/level/LevelExit.h"
 #include "game/level/LevelManager.h"
 #include "game/level/SecretScript.h"
 
@@ -28,6 +29,8 @@ const Color kFullBackground{0.04f, 0.05f, 0.07f, 0.94f};
 const Color kSecretFill{0.72f, 0.32f, 0.95f, 0.35f};
 const Color kSecretEdge{0.80f, 0.45f, 1.0f, 1};
 const Color kPlayer{0.35f, 1.0f, 0.45f, 1};
+const Color kExit{0.3f, 0.95f, 0.55f, 0.45f};
+const Color kExitEdge{0.45f, 1.0f, 0.6f, 1};
 
 Color KeyColour(KeyType key)
 {
@@ -100,10 +103,12 @@ void Automap::Start()
     outline_.Build(scene);
     seen_.assign(outline_.Segments().size(), false);
     seenWalls = 0;
-    doors_.clear();
+    marks_.clear();
     for (DoorScript* door : scene.FindComponents<DoorScript>(true))
         if (GameObject* panel = door->doors.Get())
-            doors_.push_back({Ref<GameObject>(panel), KeyColour(door->keyType), false});
+            marks_.push_back({Ref<GameObject>(panel), KeyColour(door->keyType), false, false});
+    for (LevelExit* exit : scene.FindComponents<LevelExit>(true))
+        marks_.push_back({Ref<GameObject>(&exit->Object()), kExit, false, true});
     physics_ = Context().Get<PhysicsService>();
     if (sightMask.bits == 0) {
         const std::vector<std::string>& layers = Context().LayerNames();
@@ -204,7 +209,7 @@ void Automap::Look()
     // Faces in view but hidden would take the same rays every frame: each frame goes on where
     // the last one stopped, so every face in view gets its turn.
     raysLeft_ = std::max(raysPerFrame, 1);
-    LookAtDoors(eye, forward, cosHalf); // few, so first
+    LookAtMarks(eye, forward, cosHalf); // few, so first
     const std::size_t n = candidates_.size();
     std::size_t done = 0;
     for (; done < n && raysLeft_ > 0; ++done) {
@@ -223,21 +228,22 @@ void Automap::Look()
     cursor_ = n ? (cursor_ + done) % n : 0;
 }
 
-void Automap::LookAtDoors(Vec3 eye, Vec2 forward, float cosHalfView)
+void Automap::LookAtMarks(Vec3 eye, Vec2 forward, float cosHalfView)
 {
-    for (Door& door : doors_) {
-        const GameObject* panel = door.panel.Get();
-        if (door.seen || !panel || raysLeft_ <= 0)
+    for (Mark& mark : marks_) {
+        const GameObject* object = mark.object.Get();
+        if (mark.seen || !object || raysLeft_ <= 0)
             continue;
-        const Vec2 middle = Ground(panel->Position());
-        Vec2 facing = Ground(panel->Forward());
+        const Vec2 middle = Ground(object->Position());
+        // A door is seen from either face; an exit from wherever the player stands.
+        Vec2 facing = mark.isExit ? Ground(eye) - middle : Ground(object->Forward());
         if (!(glm::length(facing) > 1e-4f))
             continue;
         facing = glm::normalize(facing);
         if (glm::dot(Ground(eye) - middle, facing) < 0)
             facing = -facing;
-        // The ray may end on the panel itself: it stops short by more than half its thickness.
-        door.seen =
+        // The ray may end on a door's panel itself: it stops short by more than half its thickness.
+        mark.seen =
             InView(Ground(eye), forward, cosHalfView, middle, facing) && Clear(eye, middle, facing, 0.35f);
     }
 }
@@ -295,19 +301,23 @@ void Automap::Draw()
                         WithAlpha(kSecretEdge, alpha));
         }
 
-    for (const Door& door : doors_) {
-        const GameObject* panel = door.panel.Get();
-        if (!door.seen || !panel)
+    for (const Mark& mark : marks_) {
+        const GameObject* object = mark.object.Get();
+        if (!mark.seen || !object)
             continue;
         Vec3 size(2, 0, 0.2f);
         Vec3 centre(0);
-        if (const BoxCollider* box = panel->GetComponent<BoxCollider>()) {
+        if (const BoxCollider* box = object->GetComponent<BoxCollider>()) {
             size = box->Size();
             centre = box->Center();
         }
+        if (mark.isExit) {
+            DrawBox(*object, centre, size, WithAlpha(mark.colour, alpha), WithAlpha(kExitEdge, alpha));
+            continue;
+        }
         // At least two pixels deep, so a thin panel still reads as a door from afar.
         size.z = std::max(size.z, 2.5f / std::max(zoom, 0.01f));
-        DrawBox(*panel, centre, size, WithAlpha(door.colour, alpha), Color{0, 0, 0, 0});
+        DrawBox(*object, centre, size, WithAlpha(mark.colour, alpha), Color{0, 0, 0, 0});
     }
 
     if (Camera* camera = Camera::Main(GetScene())) {

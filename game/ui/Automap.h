@@ -1,8 +1,8 @@
 #pragma once
-// The automap: the walls the player has seen, doors in their key colours, the secret areas
-// found, and the player as an arrow at the middle, north up. The "Automap" button cycles it
-// off, over the view (translucent) and full screen; "AutomapZoomIn" / "AutomapZoomOut" (and
-// the mouse wheel on the full-screen map) zoom it.
+// The automap: the walls the player has seen, doors in their key colours, the way out once
+// seen, the secret areas found, and the player as an arrow at the middle, north up. The "Automap" button
+// cycles it off, over the view (translucent) and full screen; "AutomapZoomIn" / "AutomapZoomOut" (and the
+// mouse wheel on the full-screen map) zoom it.
 //
 // A wall face counts as seen once it was in view: on the side the player stands, within
 // `range`, inside the camera's field of view, and not hidden (a ray from the eye reaches it).
@@ -69,24 +69,26 @@ public:
     static void Describe(fs::TypeInfo<Automap>& t);
 
 private:
-    struct Door
+    /// A door's panel or an exit's trigger box: drawn in its colour once seen.
+    struct Mark
     {
-        fs::Ref<fs::GameObject> panel;
+        fs::Ref<fs::GameObject> object;
         fs::Color colour;
         bool seen = false;
+        bool isExit = false;
     };
     /// Whether `point` of a face turned to `normal` lies in range and in the view (no ray yet).
     bool InView(fs::Vec2 eye, fs::Vec2 forward, float cosHalfView, fs::Vec2 point, fs::Vec2 normal) const;
     /// Whether a ray from the eye reaches `point` (one ray of this frame's budget).
     bool Clear(fs::Vec3 eye, fs::Vec2 point, fs::Vec2 normal, float slack);
-    void LookAtDoors(fs::Vec3 eye, fs::Vec2 forward, float cosHalfView);
+    void LookAtMarks(fs::Vec3 eye, fs::Vec2 forward, float cosHalfView);
     void DrawBox(const fs::GameObject& object, fs::Vec3 centre, fs::Vec3 size, fs::Color fill,
                  fs::Color edge);
     void Show();
 
     MapOutline outline_;
     std::vector<bool> seen_;
-    std::vector<Door> doors_;
+    std::vector<Mark> marks_;
     MapRaster raster_;
     fs::Vec2 centre_{0}; ///< the ground point at the picture's middle
     fs::PhysicsService* physics_ = nullptr;

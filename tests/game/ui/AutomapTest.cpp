@@ -2,7 +2,7 @@
 // count as seen after the player looks about, and what the picture shows of them.
 //
 //     ####R####      row 0 (z 0 .. -2): R, a red door in an alcove of the north wall
-//     #>......#      the player at ">" looks east
+//     #>....E.#      the player at ">" looks east; E, the way out
 //     #...#...#      a pillar in the middle
 //     #.......#
 //     #########      row 4
@@ -50,6 +50,9 @@ protected:
            "components": [{"type": "DoorScript"}],
            "children": [{"name": "Door", "layer": "Level", "position": [0, 1.5, 0],
              "components": [{"type": "MeshRenderer", "size": [2, 3, 0.2]}, {"type": "BoxCollider", "size": [2, 3, 0.2]}]}]},
+          {"name": "Exit", "layer": "Trigger", "position": [14, 0, -3],
+           "components": [{"type": "BoxCollider", "isTrigger": true, "center": [0, 1, 0], "size": [1.5, 2, 1.5]},
+                          {"type": "LevelExit", "onExit": [{"target": "Exit", "method": "SetActive", "arg": true}]}]},
           {"name": "Secret", "layer": "Trigger", "position": [3, 1, -7],
            "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}, {"type": "SecretScript"}]},
           {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
@@ -174,7 +177,7 @@ TEST_F(AutomapRoom, TabCyclesOffOverlayAndFullScreenAndTheZoomKeysStayInTheirRan
     EXPECT_FALSE(image->Enabled());
 }
 
-TEST_F(AutomapRoom, ThePictureShowsSeenWallsTheRedDoorTheFoundSecretAndThePlayer)
+TEST_F(AutomapRoom, ThePictureShowsSeenWallsTheRedDoorTheExitTheFoundSecretAndThePlayer)
 {
     map->Cycle();
     map->Cycle(); // full screen: an opaque background
@@ -187,12 +190,13 @@ TEST_F(AutomapRoom, ThePictureShowsSeenWallsTheRedDoorTheFoundSecretAndThePlayer
         return picture.At(static_cast<int>(p.x), static_cast<int>(p.y));
     };
     const Color wall = at(8, -5.5f), hidden = at(16, -7.5f), door = at(9, -1.9f), secret = at(3, -7),
-                player = at(3.2f, -3), floor = at(11, -3);
+                player = at(3.2f, -3), floor = at(11, -3), exit = at(14, -3);
     EXPECT_GT(wall.r, 0.7f) << "a seen wall is drawn";
     EXPECT_LT(hidden.r, 0.2f) << "an unseen wall is not";
     EXPECT_GT(door.r, 0.8f);
     EXPECT_LT(door.g, 0.4f) << "the red door is red";
     EXPECT_GT(secret.b, secret.g + 0.1f) << "the found secret is purple";
+    EXPECT_GT(exit.g, exit.r + 0.3f) << "the way out is green";
     EXPECT_GT(player.g, 0.8f) << "the player's arrow";
     EXPECT_LT(floor.r + floor.g + floor.b, 0.5f);
     EXPECT_GT(floor.a, 0.9f) << "the full-screen map hides the view";
