@@ -137,6 +137,9 @@ def build_map():
     # Airlock (two gates) and the exit room.
     m.room(29, 3, 31, 9, "x", "R")
     m.fill(27, 6, 28, 6, "x")
+    # Plain concrete behind the switches on tech walls, so they stand out.
+    m.fill(3, 30, 3, 30, "C")
+    m.fill(21, 23, 21, 23, "C")
     return m
 
 
@@ -182,6 +185,10 @@ def lights():
         light("Coolant Door", cell(14, 12, 3.5), BLUE, 1.0, 9),
         light("Shortcut", cell(24, 25, 3.2), BLUE, 0.9, 8),
         light("Alcove", cell(31, 11, 2.2), [1.0, 0.85, 0.4], 0.9, 6),
+        # A glow over each switch, so it stands out from the tech panels around it.
+        light("Switch A Glow", [61, MEZZANINE_Y + 2.6, -9.2], [0.7, 1.0, 0.8], 1.2, 5),
+        light("Switch B Glow", [3.2, 2.6, -29], [0.7, 1.0, 0.8], 1.2, 5),
+        light("Shortcut Switch Glow", [47, 2.6, -40.8], [0.7, 1.0, 0.8], 1.2, 5),
     ]
     return {"name": "Lights", "children": ls}
 
