@@ -7,6 +7,8 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/nav/Navigation.h"
 
+#include <cstring>
+
 namespace fs {
 
 void NavMeshAgent::Describe(TypeInfo<NavMeshAgent>& t)
@@ -90,8 +92,17 @@ NavAgentSettings SettingsOf(const NavMeshAgent& a)
 void NavMeshAgent::PushSettings()
 {
     NavService* s = Service();
-    if (s && agent_ != 0)
-        s->World().SetAgentSettings(agent_, SettingsOf(*this));
+    if (!s || agent_ == 0)
+        return;
+    // Destinations are set on every frame, the settings hardly ever change: the world is told
+    // only when they differ from what it was last given for this agent (bit for bit, as it
+    // compares them itself).
+    const NavAgentSettings settings = SettingsOf(*this);
+    if (pushedTo_ == agent_ && std::memcmp(&pushed_, &settings, sizeof settings) == 0)
+        return;
+    s->World().SetAgentSettings(agent_, settings);
+    pushed_ = settings;
+    pushedTo_ = agent_;
 }
 
 void NavMeshAgent::Awake()
@@ -102,7 +113,9 @@ void NavMeshAgent::Awake()
         return;
     Vec3 f = Object().Forward();
     float yaw = Atan2(f.x, f.z) * kRadToDeg;
-    agent_ = s->World().AddAgent(Object().Path(), Object().Position(), SettingsOf(*this), yaw);
+    pushed_ = SettingsOf(*this);
+    agent_ = s->World().AddAgent(Object().Path(), Object().Position(), pushed_, yaw);
+    pushedTo_ = agent_;
     s->Join(*this);
     if (agent_ != 0) {
         Object().SetPosition(s->World().Position(agent_));

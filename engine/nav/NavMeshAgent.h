@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/ServiceList.h"
 #include "engine/core/Subsystem.h"
+#include "engine/nav/Navigation.h"
 
 #include <cstdint>
 #include <memory>
@@ -68,6 +69,9 @@ private:
     /// Where the service last put the object: a script that moved it elsewhere teleports the agent
     /// (turning the object, as billboards do every frame, does not).
     Vec3 placed_{0};
+    /// The settings the world last had from this component, and for which of its agents.
+    NavAgentSettings pushed_;
+    std::uint32_t pushedTo_ = 0;
 };
 
 /// Marks a moving object whose Brushes should block the navigation mesh for good, or (with

@@ -136,6 +136,31 @@ TEST_F(AgentInScene, TurningTheObjectEveryFrameDoesNotHoldTheAgentBack)
     EXPECT_GT(glm::length(agent->Object().Position() - before), 3.0f) << "close to its full 4 m/s";
 }
 
+TEST_F(AgentInScene, ASpeedChangedWhileItWalksTakesEffectAndSoDoesChangingItBack)
+{
+    // As game code does: the destination handed over again on every frame, the speed changed
+    // now and then in between.
+    NavMeshAgent* agent = Load();
+    auto walk = [&](float seconds) {
+        const Vec3 from = agent->Object().Position();
+        for (float t = 0; t < seconds; t += 0.02f) {
+            agent->SetDestination({8, 0, -5});
+            engine->Frame(0.02);
+        }
+        return glm::length(agent->Object().Position() - from);
+    };
+    walk(0.5f);
+    agent->speed = 1;
+    walk(0.5f); // time to brake
+    EXPECT_LT(walk(1.0f), 1.05f);
+    agent->speed = 4;
+    walk(0.5f);
+    EXPECT_GT(walk(1.0f), 3.5f);
+    agent->speed = 1;
+    walk(0.5f);
+    EXPECT_LT(walk(1.0f), 1.05f);
+}
+
 TEST_F(AgentInScene, TheSecondLoadOfALevelReadsItsMeshFromTheCache)
 {
     Load();
