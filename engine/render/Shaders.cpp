@@ -4,9 +4,11 @@ namespace fs::render::shaders {
 
 namespace {
 
-// The only line that changes for OpenGL ES 3.0 / WebGL2 is this one.
+// The only line that changes for OpenGL ES 3.0 / WebGL2 is this one. Both precisions are set:
+// a uniform read by both stages must have the same one, and ES gives whole numbers medium
+// precision in fragment shaders but high in vertex shaders.
 #if defined(__EMSCRIPTEN__)
-const char* kGlslHeader = "#version 300 es\nprecision highp float;\n";
+const char* kGlslHeader = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
 #else
 const char* kGlslHeader = "#version 330 core\n";
 #endif
