@@ -44,7 +44,23 @@ struct Window::Native
     SDL_GLContext context = nullptr;
     Uint32 subsystems = 0;
     std::unordered_map<SDL_JoystickID, SDL_GameController*> gamepads;
+    // Fingers down, and when a finger last did anything (SDL ticks): see PollEvents.
+    int fingersDown = 0;
+    Uint32 lastFingerTicks = 0;
+    bool fingerSeen = false;
 };
+
+namespace {
+
+#if defined(__EMSCRIPTEN__)
+// A browser also makes mouse events out of touches, with positions of its own (0, 0 under some
+// browsers while the pointer is locked), which SDL cannot tell from a real mouse; turned into
+// mouse motion they would swing the view whenever a thumb works the touch stick. Mouse events
+// while a finger is down, or shortly after one lifts, are taken as those echoes.
+constexpr Uint32 kTouchEchoMilliseconds = 1000;
+#endif
+
+} // namespace
 
 std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* error)
 {
@@ -160,6 +176,16 @@ bool Window::RumbleGamepad(int gamepad, float low, float high, int milliseconds)
                                     static_cast<Uint32>(std::max(0, milliseconds))) == 0;
 }
 
+bool Window::TouchEcho() const
+{
+#if defined(__EMSCRIPTEN__)
+    return native->fingerSeen &&
+           (native->fingersDown > 0 || SDL_GetTicks() - native->lastFingerTicks < kTouchEchoMilliseconds);
+#else
+    return false; // SDL marks the mouse events it makes from touches on the desktop
+#endif
+}
+
 void Window::PollEvents()
 {
     events.clear();
@@ -197,7 +223,7 @@ void Window::PollEvents()
             out.text.assign(e.text.text, strnlen(e.text.text, sizeof e.text.text));
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID)
+            if (e.motion.which == SDL_TOUCH_MOUSEID || TouchEcho())
                 continue; // touches arrive as touch events of their own
             out.type = EventType::MouseMove;
             out.x = float(e.motion.x);
@@ -207,7 +233,7 @@ void Window::PollEvents()
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID)
+            if (e.button.which == SDL_TOUCH_MOUSEID || TouchEcho())
                 continue;
             out.type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseButtonDown : EventType::MouseButtonUp;
             out.button = e.button.button;
@@ -227,6 +253,10 @@ void Window::PollEvents()
             out.type = e.type == SDL_FINGERDOWN ? EventType::TouchDown
                        : e.type == SDL_FINGERUP ? EventType::TouchUp
                                                 : EventType::TouchMove;
+            native->fingersDown = std::max(0, native->fingersDown + (e.type == SDL_FINGERDOWN) -
+                                                  (e.type == SDL_FINGERUP));
+            native->lastFingerTicks = SDL_GetTicks();
+            native->fingerSeen = true;
             out.finger = static_cast<long long>(e.tfinger.fingerId);
             out.x = e.tfinger.x;
             out.y = e.tfinger.y;

@@ -164,6 +164,8 @@ private:
     bool noRelativeMouseLogged_ = false;
     /// Opens the pad at SDL's device index; its instance id, or -1 when it is not a gamepad.
     int OpenGamepad(int deviceIndex);
+    /// In a browser: whether a mouse event now is most likely the browser's echo of a touch.
+    bool TouchEcho() const;
 
     struct Native;
     std::unique_ptr<Native> native;
