@@ -15,24 +15,13 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from levelkit import (Grid, at, brush, door_calls, enemy, exit_object, light, mid, point, scene,  # noqa: E402
-                      secret, switch, template, write)
+from levelkit import (Grid, at, door_calls, enemy, exit_object, floor, light, mid,  # noqa: E402
+                      point, scene, secret, switch, template, wall, wp, write)
 
-TEX = "art/textures/"
 STEP = 0.43  # one stair step, under the walkable step height
 PIT = 0.6    # lava lies deeper than a step: nobody walks in by accident, a jump gets the player out
 
 
-def floor(sym, tex, ceil_tex="ceiling_rock", height=0.0, ceiling=4.0, open_sky=False):
-    c = {"symbol": sym, "kind": "floor", "floorHeight": height, "ceilingHeight": ceiling,
-         "floor": TEX + tex + ".png", "ceiling": TEX + ceil_tex + ".png"}
-    if open_sky:
-        c["hasCeiling"] = False
-    return c
-
-
-def wall(sym, tex):
-    return {"symbol": sym, "kind": "wall", "wall": TEX + tex + ".png"}
 
 
 LEGEND = [
@@ -151,9 +140,6 @@ def waypoints():
     }
     return {"name": "Waypoints", "children": [point(k, v) for k, v in pts.items()]}
 
-
-def wp(*names):
-    return [f"Waypoints/{n}" for n in names]
 
 
 def enemies():

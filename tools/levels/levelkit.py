@@ -1,4 +1,5 @@
-"""Small helpers for the level scripts in this folder (level3.py, level4.py).
+"""Small helpers for the level scripts in this folder (level3.py, level4.py): placing by cell, map
+legend entries, templates, enemies, switches, doors, the exit and the scene file.
 
 A level script carves its map into a character grid (one symbol per 2 m cell, row 0 the north
 edge, columns running east), places objects by cell, and writes the scene file and its parts
@@ -14,6 +15,26 @@ import os
 CELL = 2.0
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 SCENES = os.path.join(ROOT, "content", "scenes")
+TEX = "art/textures/"
+
+
+def floor(sym, tex, ceil_tex="ceiling_rock", height=0.0, ceiling=4.0, open_sky=False):
+    """A legend entry for floor cells: textures by name, heights in metres."""
+    c = {"symbol": sym, "kind": "floor", "floorHeight": height, "ceilingHeight": ceiling,
+         "floor": TEX + tex + ".png", "ceiling": TEX + ceil_tex + ".png"}
+    if open_sky:
+        c["hasCeiling"] = False
+    return c
+
+
+def wall(sym, tex):
+    """A legend entry for wall cells."""
+    return {"symbol": sym, "kind": "wall", "wall": TEX + tex + ".png"}
+
+
+def wp(*names):
+    """Paths of waypoints under the level's "Waypoints" object."""
+    return [f"Waypoints/{n}" for n in names]
 
 
 def at(c, r, y=0.0):
