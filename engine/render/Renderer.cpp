@@ -68,6 +68,24 @@ struct TextureRecord
     TextureOptions options;
     TextureFilter applied = TextureFilter::FromQuality;
     bool hasMipmaps = false;
+    int sheet = -1; ///< the sprite sheet holding a copy of it, if a sprite shows it
+    int layer = -1;
+};
+
+// A texture array holding sprite pictures of one size, wrap and filtering, so that sprites of
+// all of them draw with one call. A layer is a copy of the picture's own texture, made on the
+// GPU when a sprite first shows it and again whenever the picture changes; the same filter on
+// the same texels (mipmaps made the same way) gives the same pixels as the texture itself.
+struct SpriteSheet
+{
+    GLuint name = 0;
+    int width = 0;
+    int height = 0;
+    TextureFilter filter = TextureFilter::Nearest;
+    bool repeat = false;
+    std::vector<TextureId> layers; ///< the picture in each layer; none: free
+    int capacity = 0;              ///< layers the storage holds
+    std::vector<int> toCopy;       ///< layers whose picture is to be copied in
 };
 
 struct MeshRecord
@@ -110,6 +128,18 @@ bool UsesMipmaps(TextureFilter f)
     return f == TextureFilter::NearestMipmap || f == TextureFilter::LinearMipmap;
 }
 
+void SetFilter(GLenum target, TextureFilter f)
+{
+    GLint minFilter = f == TextureFilter::Nearest         ? GL_NEAREST
+                      : f == TextureFilter::Linear        ? GL_LINEAR
+                      : f == TextureFilter::NearestMipmap ? GL_NEAREST_MIPMAP_NEAREST
+                                                          : GL_LINEAR_MIPMAP_LINEAR;
+    GLint magFilter =
+        (f == TextureFilter::Linear || f == TextureFilter::LinearMipmap) ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
+}
+
 int Variant(bool perPixel, bool cutout, bool emissionMap)
 {
     return (perPixel ? 1 : 0) | (cutout ? 2 : 0) | (emissionMap ? 4 : 0);
@@ -137,6 +167,10 @@ struct Renderer::Impl
     HandlePool<MeshInstance, MeshInstanceTag> instances;
     HandlePool<PointLight, LightTag> lights;
     SpriteBatcher sprites;
+    std::vector<SpriteSheet> sheets;         // the first holds the white picture of sprites without one
+    std::vector<TextureId> replacedPictures; // left their sheet since the last frame
+    GLuint copyFbo = 0;
+    int maxSheetLayers = 256;
 
     Camera camera;
     Fog fog;
@@ -178,7 +212,12 @@ struct Renderer::Impl
     bool Init(std::string* error);
     GlProgram* Program(bool sprite, int variant);
     GLuint TextureName(TextureId id) const;
-    void ApplyFilter(TextureRecord& t);
+    void ApplyFilter(TextureId id, TextureRecord& t);
+    SpriteBatcher::Placement PlaceSprite(TextureId id);
+    void LeaveSheet(TextureId id, TextureRecord& t);
+    /// Places again the sprites of pictures that left their sheet, and copies new and changed
+    /// pictures into their layers.
+    void UpdateSheets();
     void EnsureSceneTarget(int width, int height);
     long long UploadFrameBlock(float aspect);
     void DrawMeshes(bool cutoutPass);
@@ -238,6 +277,10 @@ Renderer::Impl::~Impl()
     GLuint arrays[] = {lineVao, canvasVao};
     glDeleteVertexArrays(2, arrays);
     glDeleteTextures(1, &whiteTexture);
+    for (const SpriteSheet& sheet : sheets)
+        glDeleteTextures(1, &sheet.name);
+    if (copyFbo)
+        glDeleteFramebuffers(1, &copyFbo);
     if (sceneFbo) {
         glDeleteFramebuffers(1, &sceneFbo);
         glDeleteRenderbuffers(1, &sceneColour);
@@ -271,6 +314,17 @@ bool Renderer::Impl::Init(std::string* error)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    GLint maxLayers = 0;
+    glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
+    maxSheetLayers = std::clamp(int(maxLayers), 1, 2048);
+    SpriteSheet plain;
+    plain.width = plain.height = 1;
+    plain.repeat = true;
+    plain.layers.push_back({});
+    plain.toCopy.push_back(0);
+    sheets.push_back(plain);
+    sprites.SetPlacer([this](TextureId id) { return PlaceSprite(id); });
 
     glGenVertexArrays(1, &lineVao);
     glGenBuffers(1, &lineVbo);
@@ -325,7 +379,7 @@ GLuint Renderer::Impl::TextureName(TextureId id) const
     return t ? t->name : whiteTexture;
 }
 
-void Renderer::Impl::ApplyFilter(TextureRecord& t)
+void Renderer::Impl::ApplyFilter(TextureId id, TextureRecord& t)
 {
     TextureFilter f =
         t.options.filter == TextureFilter::FromQuality ? settings.textureFilter : t.options.filter;
@@ -338,15 +392,110 @@ void Renderer::Impl::ApplyFilter(TextureRecord& t)
         glGenerateMipmap(GL_TEXTURE_2D);
         t.hasMipmaps = true;
     }
-    GLint minFilter = f == TextureFilter::Nearest         ? GL_NEAREST
-                      : f == TextureFilter::Linear        ? GL_LINEAR
-                      : f == TextureFilter::NearestMipmap ? GL_NEAREST_MIPMAP_NEAREST
-                                                          : GL_LINEAR_MIPMAP_LINEAR;
-    GLint magFilter =
-        (f == TextureFilter::Linear || f == TextureFilter::LinearMipmap) ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    SetFilter(GL_TEXTURE_2D, f);
     t.applied = f;
+    LeaveSheet(id, t); // its sprites go to a sheet filtered the new way
+}
+
+void Renderer::Impl::LeaveSheet(TextureId id, TextureRecord& t)
+{
+    if (t.sheet < 0)
+        return;
+    sheets[static_cast<std::size_t>(t.sheet)].layers[static_cast<std::size_t>(t.layer)] = {};
+    t.sheet = t.layer = -1;
+    replacedPictures.push_back(id);
+}
+
+SpriteBatcher::Placement Renderer::Impl::PlaceSprite(TextureId id)
+{
+    TextureRecord* t = textures.Get(id);
+    if (!t)
+        return {0, 0}; // white, as a texture that is not there draws elsewhere
+    if (t->sheet >= 0)
+        return {t->sheet, t->layer};
+    int chosen = -1, layer = -1;
+    for (std::size_t i = 1; i < sheets.size() && chosen < 0; ++i) {
+        SpriteSheet& s = sheets[i];
+        if (s.width != t->width || s.height != t->height || s.filter != t->applied ||
+            s.repeat != t->options.repeat)
+            continue;
+        auto free = std::find(s.layers.begin(), s.layers.end(), TextureId{});
+        if (free != s.layers.end()) {
+            layer = static_cast<int>(free - s.layers.begin());
+        } else if (static_cast<int>(s.layers.size()) < maxSheetLayers) {
+            layer = static_cast<int>(s.layers.size());
+            s.layers.emplace_back();
+        } else {
+            continue;
+        }
+        chosen = static_cast<int>(i);
+    }
+    if (chosen < 0) {
+        SpriteSheet s;
+        s.width = t->width;
+        s.height = t->height;
+        s.filter = t->applied;
+        s.repeat = t->options.repeat;
+        s.layers.emplace_back();
+        sheets.push_back(std::move(s));
+        chosen = static_cast<int>(sheets.size()) - 1;
+        layer = 0;
+    }
+    SpriteSheet& s = sheets[static_cast<std::size_t>(chosen)];
+    s.layers[static_cast<std::size_t>(layer)] = id;
+    s.toCopy.push_back(layer);
+    t->sheet = chosen;
+    t->layer = layer;
+    return {chosen, layer};
+}
+
+void Renderer::Impl::UpdateSheets()
+{
+    if (!replacedPictures.empty()) {
+        sprites.Replace(replacedPictures);
+        replacedPictures.clear();
+    }
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        SpriteSheet& s = sheets[i];
+        if (s.toCopy.empty())
+            continue;
+        if (!s.name)
+            glGenTextures(1, &s.name);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, s.name);
+        if (static_cast<int>(s.layers.size()) > s.capacity) {
+            // New storage, twice as deep: every picture is copied in again.
+            s.capacity =
+                std::min(maxSheetLayers, std::max({static_cast<int>(s.layers.size()), s.capacity * 2, 4}));
+            glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, s.width, s.height, s.capacity, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, nullptr);
+            GLint wrap = s.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+            glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, wrap);
+            glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, wrap);
+            SetFilter(GL_TEXTURE_2D_ARRAY, s.filter);
+            s.toCopy.clear();
+            for (std::size_t k = 0; k < s.layers.size(); ++k)
+                s.toCopy.push_back(static_cast<int>(k));
+        }
+        if (!copyFbo)
+            glGenFramebuffers(1, &copyFbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo);
+        std::sort(s.toCopy.begin(), s.toCopy.end());
+        s.toCopy.erase(std::unique(s.toCopy.begin(), s.toCopy.end()), s.toCopy.end());
+        for (int layer : s.toCopy) {
+            TextureId owner = s.layers[static_cast<std::size_t>(layer)];
+            const TextureRecord* t = textures.Get(owner);
+            GLuint source = t ? t->name : (i == 0 ? whiteTexture : 0);
+            if (!source)
+                continue; // a free layer
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source, 0);
+            glCopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, 0, 0, s.width, s.height);
+        }
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        s.toCopy.clear();
+        if (UsesMipmaps(s.filter))
+            glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    }
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
 }
 
 void Renderer::Impl::EnsureSceneTarget(int width, int height)
@@ -655,7 +804,7 @@ void Renderer::Impl::DrawSprites()
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, TextureName(batch.emissionMap));
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, TextureName(batch.albedo));
+        glBindTexture(GL_TEXTURE_2D_ARRAY, sheets[static_cast<std::size_t>(batch.sheet)].name);
         glBindVertexArray(batch.vao);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.elements);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.drawn * 6), GL_UNSIGNED_INT, nullptr);
@@ -663,6 +812,7 @@ void Renderer::Impl::DrawSprites()
         stats.triangles += 2 * static_cast<long long>(batch.drawn);
         stats.spritesDrawn += static_cast<int>(batch.drawn);
     });
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
     glEnable(GL_CULL_FACE);
 }
 
@@ -830,7 +980,7 @@ TextureId Renderer::CreateTexture(int width, int height, std::span<const std::ui
     GLint wrap = options.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    impl->ApplyFilter(t);
+    impl->ApplyFilter({}, t);
     impl->pendingTextureBytes += static_cast<long long>(bytes);
     return impl->textures.Add(t);
 }
@@ -856,6 +1006,8 @@ bool Renderer::UpdateTexture(TextureId texture, int x, int y, int width, int hei
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     if (t->hasMipmaps)
         glGenerateMipmap(GL_TEXTURE_2D);
+    if (t->sheet >= 0)
+        impl->sheets[static_cast<std::size_t>(t->sheet)].toCopy.push_back(t->layer);
     impl->pendingTextureBytes += static_cast<long long>(rgba.size());
     return true;
 }
@@ -863,6 +1015,7 @@ bool Renderer::UpdateTexture(TextureId texture, int x, int y, int width, int hei
 void Renderer::DestroyTexture(TextureId texture)
 {
     if (TextureRecord* t = impl->textures.Get(texture)) {
+        impl->LeaveSheet(texture, *t);
         glDeleteTextures(1, &t->name);
         impl->textures.Remove(texture);
     }
@@ -1051,7 +1204,7 @@ void Renderer::SetSettings(const RenderSettings& settings)
         s.textureFilter = TextureFilter::Nearest;
     impl->settings = s;
     impl->qualityIndex = -1;
-    impl->textures.ForEach([&](TextureId, TextureRecord& t) { impl->ApplyFilter(t); });
+    impl->textures.ForEach([&](TextureId id, TextureRecord& t) { impl->ApplyFilter(id, t); });
 }
 
 const RenderSettings& Renderer::Settings() const
@@ -1143,6 +1296,7 @@ void Renderer::Render(int width, int height)
     m.lastWidth = width;
     m.lastHeight = height;
 
+    m.UpdateSheets();
     m.sprites.SortForView(m.camera.position, Rotate(glm::normalize(m.camera.rotation), kForward));
     m.stats.spriteBytesUploaded = m.sprites.Upload();
     m.stats.frameBytesUploaded = m.UploadFrameBlock(float(width) / float(height));

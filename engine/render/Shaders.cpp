@@ -129,7 +129,7 @@ void main() {
 )";
 
 const char* kSpriteVertex = R"(
-layout(location = 0) in vec3 aPosition;  // the corner, already placed in the world
+layout(location = 0) in vec4 aPosition;  // xyz: the corner, already placed in the world; w: layer
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColour;
 layout(location = 3) in vec4 aEmission;  // rgb, a = alpha cutoff
@@ -137,31 +137,35 @@ uniform float uLit;
 out vec3 vUvFog;       // as the world's
 flat out vec4 vColour; // the same at every corner
 flat out vec4 vEmission;
+flat out float vLayer; // of the picture in the sheet
 #ifdef PER_PIXEL
 out vec3 vWorldPosition;
 #else
 out vec3 vLight;
 #endif
 void main() {
-    gl_Position = viewProjection * vec4(aPosition, 1.0);
-    vUvFog = vec3(aUv, FogFactor(aPosition));
+    vec3 position = aPosition.xyz;
+    gl_Position = viewProjection * vec4(position, 1.0);
+    vUvFog = vec3(aUv, FogFactor(position));
     vColour = aColour;
     vEmission = aEmission;
+    vLayer = aPosition.w;
 #ifdef PER_PIXEL
-    vWorldPosition = aPosition;
+    vWorldPosition = position;
 #else
-    vLight = uLit > 0.5 ? Lighting(aPosition, vec3(0.0), 0.0) : vec3(1.0);
+    vLight = uLit > 0.5 ? Lighting(position, vec3(0.0), 0.0) : vec3(1.0);
 #endif
 }
 )";
 
 const char* kSpriteFragment = R"(
-uniform sampler2D uAlbedo;
+uniform highp sampler2DArray uAlbedo; // the sheet of pictures
 uniform sampler2D uEmissionMap;
 uniform float uLit;
 in vec3 vUvFog;
 flat in vec4 vColour;
 flat in vec4 vEmission;
+flat in float vLayer;
 #ifdef PER_PIXEL
 in vec3 vWorldPosition;
 #else
@@ -171,7 +175,7 @@ layout(location = 0) out vec4 fragColour;
 void main() {
     vec2 vUv = vUvFog.xy;
     float vFog = vUvFog.z;
-    vec4 albedo = texture(uAlbedo, vUv) * vColour;
+    vec4 albedo = texture(uAlbedo, vec3(vUv, vLayer)) * vColour;
     if (albedo.a < vEmission.a) discard;
 #ifdef PER_PIXEL
     vec3 light = uLit > 0.5 ? Lighting(vWorldPosition, vec3(0.0), 0.0) : vec3(1.0);

@@ -37,7 +37,7 @@ SpriteBatcher::~SpriteBatcher()
     }
 }
 
-SpriteBatcher::Instance SpriteBatcher::Pack(const Sprite& s)
+SpriteBatcher::Instance SpriteBatcher::Pack(const Sprite& s, int layer)
 {
     Instance out{};
     float ppu = std::isfinite(s.pixelsPerUnit) && s.pixelsPerUnit > 0 ? s.pixelsPerUnit : 32.0f;
@@ -56,6 +56,7 @@ SpriteBatcher::Instance SpriteBatcher::Pack(const Sprite& s)
         c.position[0] = p.x;
         c.position[1] = p.y;
         c.position[2] = p.z;
+        c.layer = static_cast<float>(layer);
         c.uv[0] = us[i];
         c.uv[1] = vs[i];
         for (int k = 0; k < 4; ++k)
@@ -83,14 +84,14 @@ Vec4 SpriteBatcher::Bounds(const Instance& instance)
     return Vec4(centre, radius * 1.001f + 1e-4f);
 }
 
-int SpriteBatcher::BatchFor(const Sprite& s)
+int SpriteBatcher::BatchFor(const Sprite& s, int sheet)
 {
-    BatchKey key{s.texture.index, s.texture.generation, s.emissionMap.index, s.emissionMap.generation, s.lit};
+    BatchKey key{sheet, s.emissionMap.index, s.emissionMap.generation, s.lit};
     auto it = batchIndex.find(key);
     if (it != batchIndex.end())
         return it->second;
     BatchData b;
-    b.info.albedo = s.texture;
+    b.info.sheet = sheet;
     b.info.emissionMap = s.emissionMap;
     b.info.lit = s.lit;
     batches.push_back(std::move(b));
@@ -115,10 +116,11 @@ void SpriteBatcher::Insert(SpriteId id, Record& record)
         record.batch = -1;
         return;
     }
-    record.batch = BatchFor(record.sprite);
+    Placement at = PlaceOf(record.sprite.texture);
+    record.batch = BatchFor(record.sprite, at.sheet);
     BatchData& b = batches[record.batch];
     record.slot = static_cast<std::uint32_t>(b.data.size());
-    b.data.push_back(Pack(record.sprite));
+    b.data.push_back(Pack(record.sprite, at.layer));
     b.bounds.push_back(Bounds(b.data.back()));
     b.owners.push_back(id);
     b.info.count = b.data.size();
@@ -160,12 +162,14 @@ bool SpriteBatcher::Set(SpriteId id, const Sprite& sprite)
     if (!r)
         return false;
     const Sprite& old = r->sprite;
-    bool sameBatch = old.visible && sprite.visible && old.texture == sprite.texture &&
-                     old.emissionMap == sprite.emissionMap && old.lit == sprite.lit;
+    Placement at = sprite.visible ? PlaceOf(sprite.texture) : Placement{};
+    bool sameBatch = old.visible && sprite.visible && r->batch >= 0 &&
+                     batches[r->batch].info.sheet == at.sheet && old.emissionMap == sprite.emissionMap &&
+                     old.lit == sprite.lit;
     if (sameBatch) {
         r->sprite = sprite;
         BatchData& b = batches[r->batch];
-        Instance packed = Pack(sprite);
+        Instance packed = Pack(sprite, at.layer);
         if (std::memcmp(&packed, &b.data[r->slot], sizeof packed) != 0) {
             b.data[r->slot] = packed;
             b.bounds[r->slot] = Bounds(packed);
@@ -177,6 +181,18 @@ bool SpriteBatcher::Set(SpriteId id, const Sprite& sprite)
     r->sprite = sprite;
     Insert(id, *r);
     return true;
+}
+
+void SpriteBatcher::Replace(std::span<const TextureId> textures)
+{
+    if (textures.empty())
+        return;
+    sprites.ForEach([&](SpriteId id, Record& r) {
+        if (r.batch >= 0 && std::find(textures.begin(), textures.end(), r.sprite.texture) != textures.end()) {
+            RemoveFromBatch(r);
+            Insert(id, r);
+        }
+    });
 }
 
 bool SpriteBatcher::SetTransform(SpriteId id, const Mat4& world)
@@ -239,8 +255,8 @@ long long SpriteBatcher::UploadBatch(BatchData& b)
         glBindVertexArray(b.info.vao);
         glBindBuffer(GL_ARRAY_BUFFER, b.info.vbo);
         constexpr GLsizei cs = sizeof(Corner);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, cs,
+        glEnableVertexAttribArray(0); // position and layer
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, cs,
                               reinterpret_cast<const void*>(offsetof(Corner, position)));
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, cs,

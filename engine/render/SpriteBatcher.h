@@ -1,6 +1,8 @@
 #pragma once
-// Retained sprites, kept in one vertex buffer per (texture, emission map, lit) batch: each
-// sprite is its four corners, already placed in the world (160 bytes). Changing a sprite
+// Retained sprites, kept in one vertex buffer per (picture sheet, emission map, lit) batch: each
+// sprite is its four corners, already placed in the world (176 bytes). A sheet is a texture
+// array holding every picture of one size and filtering (the renderer keeps it, see Placement),
+// so a crowd showing many pictures draws with one call, nearest first across all of them. Changing a sprite
 // rewrites its corners in the CPU copy and marks them; Upload sends only the marked runs.
 // Hiding or re-texturing a sprite moves the batch's last sprite into its place (one more
 // marked sprite), so a batch stays packed and draws with one call.
@@ -23,6 +25,7 @@
 
 #include "engine/render/Gl.h"
 
+#include <functional>
 #include <map>
 #include <span>
 #include <tuple>
@@ -33,9 +36,17 @@ namespace fs::render {
 class SpriteBatcher
 {
 public:
+    /// Where a picture lives: the renderer's sheet (a texture array) and the layer in it.
+    struct Placement
+    {
+        int sheet = 0;
+        int layer = 0;
+    };
+    using Placer = std::function<Placement(TextureId)>;
+
     struct Batch
     {
-        TextureId albedo;
+        int sheet = 0;
         TextureId emissionMap;
         bool lit = true;
         GLuint vao = 0;
@@ -49,6 +60,12 @@ public:
     ~SpriteBatcher();
     SpriteBatcher(const SpriteBatcher&) = delete;
     SpriteBatcher& operator=(const SpriteBatcher&) = delete;
+
+    /// How pictures are found in sheets; set before the first sprite is made.
+    void SetPlacer(Placer placer) { place = std::move(placer); }
+    /// Places the sprites showing any of `textures` again (their pictures moved to another
+    /// sheet or layer, or went).
+    void Replace(std::span<const TextureId> textures);
 
     SpriteId Create(const Sprite& sprite);
     bool Set(SpriteId id, const Sprite& sprite);
@@ -78,6 +95,7 @@ private:
     struct Corner
     {
         float position[3]; // world
+        float layer;       // of the picture in its sheet (the same at all four corners)
         float uv[2];
         std::uint8_t colour[4]; // normalized
         float emission[4];      // rgb, a = alpha cutoff
@@ -86,7 +104,7 @@ private:
     {
         Corner corners[4]; // bottom-left, bottom-right, top-left, top-right
     };
-    static_assert(sizeof(Instance) == 160, "corner layout must match the sprite shader's attributes");
+    static_assert(sizeof(Instance) == 176, "corner layout must match the sprite shader's attributes");
 
     struct Record
     {
@@ -111,14 +129,15 @@ private:
         Vec3 sortedAlong{0}; // zero: never sorted
     };
 
-    using BatchKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, bool>;
+    using BatchKey = std::tuple<int, std::uint32_t, std::uint32_t, bool>;
 
-    static Instance Pack(const Sprite& sprite);
+    static Instance Pack(const Sprite& sprite, int layer);
     static Vec4 Bounds(const Instance& instance);
     void Insert(SpriteId id, Record& record);
     void RemoveFromBatch(Record& record);
     void Mark(BatchData& batch, std::uint32_t slot);
-    int BatchFor(const Sprite& sprite);
+    int BatchFor(const Sprite& sprite, int sheet);
+    Placement PlaceOf(TextureId texture) const { return place ? place(texture) : Placement{}; }
     long long UploadBatch(BatchData& batch);
     long long EnsureIndices(std::size_t spriteCount);
     void Sort(BatchData& batch, Vec3 position, Vec3 forward);
@@ -127,6 +146,7 @@ private:
     std::vector<Vec4> sortBounds;
     std::vector<SpriteId> sortOwners;
 
+    Placer place;
     HandlePool<Record, SpriteTag> sprites;
     std::vector<BatchData> batches;
     std::map<BatchKey, int> batchIndex;

@@ -5,7 +5,7 @@
 namespace fs::render::test {
 namespace {
 
-constexpr long long kInstanceBytes = 160; // four corners
+constexpr long long kInstanceBytes = 176; // four corners
 
 class SpriteUploads : public GlTestContext
 {
@@ -81,15 +81,23 @@ TEST_F(SpriteUploads, HidingOrDestroyingASpriteMovesOnlyTheLastOneIntoItsPlace)
     EXPECT_EQ(renderer->GetSprite(ids[99])->world[3][0], 1.0f);
 }
 
-TEST_F(SpriteUploads, ChangingTheTextureMovesTheSpriteToAnotherBatch)
+TEST_F(SpriteUploads, PicturesOfOneSizeShareADrawAndAnotherSizeTakesItsOwn)
 {
+    // A picture of the same size joins the others' sheet: still one draw, only that sprite sent.
     Sprite s = *renderer->GetSprite(ids[5]);
     s.texture = Solid(255, 0, 0);
     renderer->SetSprite(ids[5], s);
     renderer->Render(kWidth, kHeight);
     EXPECT_EQ(renderer->Stats().spritesDrawn, 100);
+    EXPECT_EQ(renderer->Stats().drawCalls, 1);
+    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, kInstanceBytes);
+    // Another size goes to a batch of its own: the newcomer + the one moved into its place.
+    s.texture = Solid(0, 255, 0, 255, 8);
+    renderer->SetSprite(ids[6], s);
+    renderer->Render(kWidth, kHeight);
+    EXPECT_EQ(renderer->Stats().spritesDrawn, 100);
     EXPECT_EQ(renderer->Stats().drawCalls, 2);
-    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, 2 * kInstanceBytes); // the newcomer + the one moved
+    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, 2 * kInstanceBytes);
 }
 
 TEST_F(SpriteUploads, MovedSpriteIsDrawnAtItsNewPlaceAfterAnotherIsDestroyed)
