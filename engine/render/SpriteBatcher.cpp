@@ -21,6 +21,21 @@ std::uint8_t Unorm(float v)
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
+/// A new buffer, made an element buffer at once: WebGL fixes what a buffer holds at its first
+/// binding and refuses to draw indices from one first bound as anything else (the copy target
+/// included). Bound through a vertex array of its own, so no batch's element binding changes.
+GLuint NewElementBuffer()
+{
+    GLuint buffer = 0, vao = 0;
+    glGenBuffers(1, &buffer);
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &vao);
+    return buffer;
+}
+
 } // namespace
 
 SpriteBatcher::~SpriteBatcher()
@@ -419,7 +434,7 @@ long long SpriteBatcher::Cull(std::span<const Vec4, 6> planes, Vec3 eye, float f
         }
         // Through the copy target, so no vertex array's element binding is disturbed.
         if (!b.keptBuffer)
-            glGenBuffers(1, &b.keptBuffer);
+            b.keptBuffer = NewElementBuffer();
         b.info.elements = b.keptBuffer;
         // New storage each time, so this frame's list never waits for last frame's draw.
         glBindBuffer(GL_COPY_WRITE_BUFFER, b.keptBuffer);
