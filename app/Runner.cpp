@@ -20,6 +20,9 @@
 #include <SDL.h>
 
 #if defined(__EMSCRIPTEN__)
+#include "engine/core/Trig.h"
+#include "engine/render/RenderComponents.h"
+
 #include <emscripten.h>
 #endif
 
@@ -525,9 +528,43 @@ void BrowserFrame(void* arg)
     }
 }
 
+BrowserRun* gBrowserRun = nullptr; ///< the page's one run, for what the page may read
+
+} // namespace
+
+/// What the page (and its tests) may read of the game: the player's position (metres) and where
+/// the main camera looks (yaw from +z towards +x, pitch up, degrees), as one line of JSON;
+/// {"player":false} while there is no player. Read-only; the text lives until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* flatshot_view_state()
+{
+    static std::string text;
+    text = "{\"player\":false}";
+    if (!gBrowserRun || !gBrowserRun->s.engine)
+        return text.c_str();
+    const Scene& scene = gBrowserRun->s.engine->GetScene();
+    GameObject* player = scene.FindWithTag("Player");
+    Camera* camera = Camera::Main(scene);
+    if (!player || !camera)
+        return text.c_str();
+    const Vec3 p = player->Position();
+    const Vec3 f = camera->Forward();
+    const double toDegrees = 180 / 3.14159265358979323846;
+    const double yaw = Atan2(static_cast<double>(f.x), static_cast<double>(f.z)) * toDegrees;
+    const double pitch = Asin(std::clamp(static_cast<double>(f.y), -1.0, 1.0)) * toDegrees;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "{\"player\":true,\"x\":%.4f,\"y\":%.4f,\"z\":%.4f,\"yaw\":%.4f,\"pitch\":%.4f}",
+                  static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z), yaw, pitch);
+    text = line;
+    return text.c_str();
+}
+
+namespace {
+
 int RunInBrowser(const RunOptions& o)
 {
     auto* run = new BrowserRun(o); // kept: the page's frames use it until the page goes
+    gBrowserRun = run;
     Session& s = run->s;
     if (!OpenWindow(s) || !StartEngine(s))
         return 1;

@@ -19,7 +19,7 @@ target_link_options(flatshot PRIVATE ${web_common_link}
     -sENVIRONMENT=web
     -sEXIT_RUNTIME=0
     -sMINIFY_HTML=0
-    "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']"
+    "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency','ccall']"
     -lidbfs.js)
 if(FLATSHOT_WEB_DATA)
     target_link_options(flatshot PRIVATE

@@ -1,6 +1,6 @@
 // The page in headless Chromium (software WebGL2 through SwiftShader), driven like a phone: a tap
-// starts the game, a tap on "Play" opens scene 1, the touch stick walks the player, and the
-// screenshot shows the level. Also measures the first frame of the menu after navigation.
+// starts the game, a tap on "Play" opens scene 1, the touch stick walks the player without
+// turning the view, a drag on the look half turns it, and the screenshot shows the level. Also measures the first frame of the menu after navigation.
 //
 //   node page_test.js BUILD_WEB_DIR OUT_DIR     (puppeteer-core found through NODE_PATH)
 // Exit 0 when every check holds; prints "page: ..." figures.
@@ -36,9 +36,9 @@ function fail(text) {
   process.exitCode = 1;
 }
 
-async function touchAt(client, x, y, type) {
+async function touchAt(client, x, y, type, id = 1) {
   await client.send('Input.dispatchTouchEvent', {
-    type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }],
+    type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id }],
   });
 }
 
@@ -46,6 +46,31 @@ async function tap(client, x, y) {
   await touchAt(client, x, y, 'touchStart');
   await new Promise((r) => setTimeout(r, 80));
   await touchAt(client, x, y, 'touchEnd');
+}
+
+// Where the player stands and looks, as the game reports it (read-only).
+async function view(page) {
+  return page.evaluate(() => JSON.parse(Module.ccall('flatshot_view_state', 'string', [], [])));
+}
+
+// Finger `id` put down at `from`, dragged to `to` in `steps` moves, held there `holdMs`, lifted.
+// Returns the seconds from putting it down to lifting it (a loaded machine stretches the moves).
+async function drag(client, id, from, to, steps, holdMs) {
+  const down = performance.now();
+  await touchAt(client, from.x, from.y, 'touchStart', id);
+  for (let i = 1; i <= steps; ++i) {
+    await touchAt(client, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps, 'touchMove', id);
+    await new Promise((r) => setTimeout(r, 30));
+  }
+  await new Promise((r) => setTimeout(r, holdMs));
+  await touchAt(client, to.x, to.y, 'touchEnd', id);
+  const held = (performance.now() - down) / 1000;
+  await new Promise((r) => setTimeout(r, 300));
+  return held;
+}
+
+function angleDiff(a, b) {
+  return ((a - b + 540) % 360) - 180;
 }
 
 async function waitFor(page, test, what, ms) {
@@ -99,15 +124,26 @@ async function waitFor(page, test, what, ms) {
     await new Promise((r) => setTimeout(r, 1500));
     const before = await page.screenshot({ path: path.join(outDir, 'page-level-start.png') });
 
-    // The touch stick sits near the bottom-left corner: push it up to walk forward.
+    // The touch stick sits near the bottom-left corner: push it up for 2 s to walk forward. The
+    // browser also turns the touches into mouse events; they must not turn the view.
     const stick = { x: 170, y: 720 - 170 };
-    await touchAt(client, stick.x, stick.y, 'touchStart');
-    for (let i = 1; i <= 10; ++i) {
-      await touchAt(client, stick.x, stick.y - 8 * i, 'touchMove');
-      await new Promise((r) => setTimeout(r, 30));
-    }
-    await new Promise((r) => setTimeout(r, 2000));
-    await touchAt(client, stick.x, stick.y - 80, 'touchEnd');
+    const start = await view(page);
+    if (!start.player) fail('the page reports no player in the level');
+    const held = await drag(client, 1, stick, { x: stick.x, y: stick.y - 80 }, 10, 2000);
+    const walked = await view(page);
+    const moved = Math.hypot(walked.x - start.x, walked.z - start.z);
+    const ahead = ((walked.x - start.x) * Math.sin(start.yaw * Math.PI / 180) +
+                   (walked.z - start.z) * Math.cos(start.yaw * Math.PI / 180));
+    console.log(`page: ${held.toFixed(2)} s on the stick walked ${moved.toFixed(2)} m (${ahead.toFixed(2)} m ahead); view turned ` +
+                `${angleDiff(walked.yaw, start.yaw).toFixed(4)} deg, tilted ${(walked.pitch - start.pitch).toFixed(4)} deg`);
+    // Walking is 5 m/s (running 15): no more than that for as long as the finger was down, and
+    // at least a few steps.
+    const walkLimit = 5 * 1.1 * held + 0.5;
+    if (!(moved > 2 && moved < walkLimit))
+      fail(`${held.toFixed(2)} s on the stick walked ${moved.toFixed(2)} m (walking, at most ${walkLimit.toFixed(1)} m)`);
+    if (!(ahead > 0.95 * moved)) fail(`the stick pushed up walked ${ahead.toFixed(2)} of ${moved.toFixed(2)} m forward`);
+    if (Math.abs(angleDiff(walked.yaw, start.yaw)) > 0.01 || Math.abs(walked.pitch - start.pitch) > 0.01)
+      fail(`working the stick turned the view: yaw ${start.yaw} -> ${walked.yaw}, pitch ${start.pitch} -> ${walked.pitch}`);
     const after = await page.screenshot({ path: path.join(outDir, 'page-level-walked.png') });
     const times = await page.evaluate(() => (window.flatshotFrameMs || []).slice().sort((x, y) => x - y));
     if (times.length > 0) {
@@ -117,6 +153,18 @@ async function waitFor(page, test, what, ms) {
       figures.levelFrameMs = { median: at(0.5), p90: at(0.9), worst: times[times.length - 1], frames: times.length };
     }
     if (Buffer.compare(before, after) === 0) fail('walking with the touch stick changed nothing on screen');
+
+    // A drag to the right and up on the look half turns the view right and up (so the check
+    // above can tell a view that stays from one that cannot move).
+    await drag(client, 2, { x: 900, y: 400 }, { x: 1000, y: 340 }, 10, 100);
+    const looked = await view(page);
+    const turned = angleDiff(looked.yaw, walked.yaw), tilted = looked.pitch - walked.pitch;
+    console.log(`page: a look drag turned the view ${turned.toFixed(2)} deg and tilted it ${tilted.toFixed(2)} deg`);
+    if (!(turned > 5)) fail(`a drag to the right on the look half turned the view ${turned.toFixed(2)} deg`);
+    if (!(tilted > 3)) fail(`a drag up on the look half tilted the view ${tilted.toFixed(2)} deg`);
+    await page.screenshot({ path: path.join(outDir, 'page-level-looked.png') });
+    const glErrors = log.filter((line) => /OpenGL error|WebGL: INVALID/.test(line));
+    if (glErrors.length > 0) fail(`the page drew with ${glErrors.length} WebGL errors, the first: ${glErrors[0]}`);
     const problem = await page.evaluate(() => document.getElementById('problem').hidden ? '' : document.getElementById('problem').textContent);
     if (problem) fail('the page shows a problem: ' + problem);
   } finally {
