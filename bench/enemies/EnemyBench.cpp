@@ -4,7 +4,9 @@
 //  - The arena: an 80 x 80 m hall with pillars, the player walking a circle in its middle and
 //    1,000 enemies that see all round chasing the player (they never get to strike, so they keep
 //    chasing, and every one of them runs its sight test on every frame). Arenas of other sizes
-//    hold other numbers of chasers at the same density (a 25 m hall for 100, 253 m for 10,000).
+//    hold other numbers of chasers at the same density (a 25 m hall for 100, 253 m for 10,000);
+//    their pillars stand in the way of walking but not of seeing, so that every chaser keeps
+//    chasing however far across the hall it stands.
 //  - The barracks: beside the hall, behind a solid wall, 9,000 guards more in a grid of closed
 //    rooms, standing at their posts (a metre apart) facing every way: their sight tests run too,
 //    and meet walls.
@@ -50,6 +52,7 @@ namespace {
 constexpr int kPlayerLayer = 8;
 constexpr int kEnemyLayer = 9;
 constexpr int kLevelLayer = 10;
+constexpr int kPillarLayer = 11;  // pillars the enemies see through (the arenas of other sizes)
 constexpr float kHall = 80;       // metres, the arena's side for 1,000 chasers
 constexpr float kRoom = 10;       // metres, a barracks room's side
 constexpr int kRoomsPerSide = 12; // barracks rooms: 12 x 12, south of the hall
@@ -59,8 +62,11 @@ class Level
 {
 public:
     /// `enemyPairs`: whether enemies touch one another (the layer matrix of the scene list).
-    Level(int guards, bool enemyPairs, int chaserCount = 1000)
-        : hall(kHall * std::sqrt(static_cast<float>(chaserCount) / 1000))
+    /// `seeThroughPillars`: pillars block walking but not sight, so every chaser sees the player
+    /// whatever the size of the hall (behind pillars, ever more of them would not as it grows).
+    Level(int guards, bool enemyPairs, int chaserCount = 1000, bool seeThroughPillars = false)
+        : hall(kHall * std::sqrt(static_cast<float>(chaserCount) / 1000)),
+          pillarLayer(seeThroughPillars ? kPillarLayer : kLevelLayer)
     {
         Log::SetEcho(false);
         RegisterGameTypes();
@@ -75,6 +81,8 @@ public:
             // brushes (they walk on the navigation mesh; missiles and rockets still meet both).
             engine->World().ignoreLayers[kEnemyLayer] |= (1u << kEnemyLayer) | (1u << kLevelLayer);
             engine->World().ignoreLayers[kLevelLayer] |= 1u << kEnemyLayer;
+            engine->World().ignoreLayers[kEnemyLayer] |= 1u << kPillarLayer;
+            engine->World().ignoreLayers[kPillarLayer] |= 1u << kEnemyLayer;
         }
         physics = engine->AddSubsystem(std::make_unique<PhysicsService>(*engine));
         nav = engine->AddSubsystem(std::make_unique<NavService>(*engine));
@@ -141,10 +149,12 @@ public:
     std::filesystem::path dataDir;
 
 private:
-    void Box(GameObject* root, Vec3 centre, Vec3 size, bool walkable)
+    int pillarLayer;
+
+    void Box(GameObject* root, Vec3 centre, Vec3 size, bool walkable, int layer = kLevelLayer)
     {
         GameObject* o = engine->GetScene().NewUncreatedObject("Box", root);
-        o->SetLayer(kLevelLayer);
+        o->SetLayer(layer);
         o->SetLocalPosition(centre);
         auto* b = o->AddComponent<Brush>();
         b->size = size;
@@ -166,7 +176,7 @@ private:
         for (int x = -pillars; x <= pillars; ++x)
             for (int z = -pillars; z <= pillars; ++z)
                 if (x != 0 || z != 0)
-                    Box(root, {x * 10.0f, h / 2, z * 10.0f}, {1, h, 1}, false);
+                    Box(root, {x * 10.0f, h / 2, z * 10.0f}, {1, h, 1}, false, pillarLayer);
         if (barracks) {
             const float side = kRoomsPerSide * kRoom, south = -hall / 2 - 1;
             Box(root, {0, -0.25f, south - side / 2}, {side, 0.5f, side}, true);
@@ -316,14 +326,15 @@ void BM_Frame1000Chasing(benchmark::State& state)
 }
 BENCHMARK(BM_Frame1000Chasing)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// Per-enemy cost against the number of chasers, at the same density (the arena grows with them),
-// enemies not touching one another as the scene list has it.
+// Per-enemy cost against the number of chasers, at the same density (the arena grows with them)
+// and doing the same (every one of them chasing: the pillars do not hide the player), enemies
+// not touching one another as the scene list has it.
 Level& ArenaOf(int chasers)
 {
     static std::map<int, std::unique_ptr<Level>> made;
     auto& level = made[chasers];
     if (!level)
-        level = std::make_unique<Level>(0, false, chasers);
+        level = std::make_unique<Level>(0, false, chasers, true);
     return *level;
 }
 
