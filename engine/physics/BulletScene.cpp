@@ -4,14 +4,24 @@ namespace fs::physics {
 
 void SteppedWorld::updateAabbs()
 {
+    auto& broadphase = static_cast<LayerBroadphase&>(*getBroadphase());
+    broadphase.TakeStale(staleScratch);
+    for (int i = 0; i < staleScratch.size(); ++i)
+        updateSingleAabb(staleScratch[i]);
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
         if (body->isActive())
             updateSingleAabb(body);
     }
-    for (int i = 0; i < boundsOnly.size(); ++i)
-        if (boundsOnly[i]->isActive())
-            updateSingleAabb(boundsOnly[i]);
+    for (int i = 0; i < boundsOnly.size(); ++i) {
+        btRigidBody* body = boundsOnly[i];
+        if (!body->isActive())
+            continue;
+        if (broadphase.MeetsNothing(body->getBroadphaseHandle()))
+            broadphase.LetStale(body->getBroadphaseHandle());
+        else
+            updateSingleAabb(body);
+    }
 }
 
 void SteppedWorld::removeRigidBody(btRigidBody* body)

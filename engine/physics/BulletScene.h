@@ -11,15 +11,6 @@
 
 namespace fs::physics {
 
-/// Flags kept in btCollisionObject user index 3 for the pair filter (user index 2 is the layer,
-/// user index 1 the body slot, and the user pointer holds the body's group as a number).
-enum BodyFlags : int
-{
-    kFlagTrigger = 1,
-    kFlagDynamic = 2,
-    kFlagMoves = 4, ///< Kinematic or Dynamic
-};
-
 /// Bullet's dynamics world, told before each step which bodies can move in it: the dynamic ones
 /// and the kinematic ones that are awake. Bullet walks its list of moving bodies several times a
 /// step, and a level of thousands of enemies standing guard would otherwise be walked through on
@@ -41,7 +32,10 @@ public:
     /// A body leaving the world leaves the lists as well.
     void removeRigidBody(btRigidBody* body) override;
 
-    /// Only the bodies listed can have moved (static and sleeping ones are never active).
+    /// Only the bodies listed can have moved (static and sleeping ones are never active). Of the
+    /// bounds-only ones, those that could meet nothing present keep their old box in the
+    /// broadphase (thousands of enemies whose layer meets only the player's): it is set once
+    /// something they could meet is made.
     void updateAabbs() override;
 
 protected:
@@ -52,6 +46,7 @@ protected:
 
 private:
     btAlignedObjectArray<btRigidBody*> boundsOnly;
+    btAlignedObjectArray<btCollisionObject*> staleScratch;
     bool rigidBodies = true;
 };
 

@@ -68,8 +68,16 @@ btBroadphaseProxy* LayerBroadphase::createProxy(const btVector3& aabbMin, const 
     p->m_aabbMax = aabbMax;
     p->m_uniqueId = nextId++;
     (void)shapeType;
-    const int layer = userPtr ? static_cast<const btCollisionObject*>(userPtr)->getUserIndex2() : 0;
-    p->layer = std::clamp(layer, 0, kLayers - 1);
+    const auto* object = static_cast<const btCollisionObject*>(userPtr);
+    p->layer = std::clamp(object ? object->getUserIndex2() : 0, 0, kLayers - 1);
+    p->flags = object ? object->getUserIndex3() : 0;
+    ++proxiesIn[p->layer];
+    occupied |= 1u << p->layer;
+    if (p->flags & (kFlagDynamic | kFlagTrigger)) {
+        ++pairableIn[p->layer];
+        pairable |= 1u << p->layer;
+    }
+    madeSinceStale = true;
     p->leaf = trees[p->layer].insert(Fat(aabbMin, aabbMax), p);
     ++reshaped[p->layer];
     touched |= 1u << p->layer;
@@ -80,6 +88,11 @@ btBroadphaseProxy* LayerBroadphase::createProxy(const btVector3& aabbMin, const 
 void LayerBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher)
 {
     auto* p = static_cast<Proxy*>(proxy);
+    if (--proxiesIn[p->layer] == 0)
+        occupied &= ~(1u << p->layer);
+    if ((p->flags & (kFlagDynamic | kFlagTrigger)) && --pairableIn[p->layer] == 0)
+        pairable &= ~(1u << p->layer);
+    Freshen(*p);
     trees[p->layer].remove(p->leaf);
     ++reshaped[p->layer];
     touched |= 1u << p->layer;
@@ -92,6 +105,7 @@ void LayerBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin
                               btDispatcher*)
 {
     auto* p = static_cast<Proxy*>(proxy);
+    Freshen(*p);
     if (p->m_aabbMin == aabbMin && p->m_aabbMax == aabbMax)
         return;
     p->m_aabbMin = aabbMin;
@@ -128,6 +142,52 @@ void LayerBroadphase::Unmark(Proxy& p)
     last->movedIndex = p.movedIndex;
     moved.pop_back();
     p.movedIndex = -1;
+}
+
+bool LayerBroadphase::MeetsNothing(const btBroadphaseProxy* proxy) const
+{
+    const auto* p = static_cast<const Proxy*>(proxy);
+    const std::uint32_t meets = layerRows[p->layer];
+    if (p->flags == kFlagMoves)
+        return (meets & pairable) == 0;
+    if (p->flags == (kFlagMoves | kFlagTrigger)) {
+        std::uint32_t others = meets & occupied;
+        if (others == 1u << p->layer && proxiesIn[p->layer] == 1)
+            others = 0; // only itself
+        return others == 0;
+    }
+    return false;
+}
+
+void LayerBroadphase::LetStale(btBroadphaseProxy* proxy)
+{
+    auto* p = static_cast<Proxy*>(proxy);
+    if (p->staleIndex >= 0)
+        return;
+    p->staleIndex = static_cast<int>(stale.size());
+    stale.push_back(p);
+}
+
+void LayerBroadphase::Freshen(Proxy& p)
+{
+    if (p.staleIndex < 0)
+        return;
+    Proxy* last = stale.back();
+    stale[static_cast<std::size_t>(p.staleIndex)] = last;
+    last->staleIndex = p.staleIndex;
+    stale.pop_back();
+    p.staleIndex = -1;
+}
+
+void LayerBroadphase::TakeStale(btAlignedObjectArray<btCollisionObject*>& out)
+{
+    out.resizeNoInitialize(0);
+    if (!madeSinceStale)
+        return;
+    madeSinceStale = false;
+    for (Proxy* p : stale)
+        if (!MeetsNothing(p))
+            out.push_back(static_cast<btCollisionObject*>(p->m_clientObject));
 }
 
 void LayerBroadphase::Query(const btDbvtVolume& box, std::uint32_t layers, btDbvt::ICollide& collide) const

@@ -17,6 +17,15 @@
 
 namespace fs::physics {
 
+/// Flags kept in btCollisionObject user index 3 for the pair filter (user index 2 is the layer,
+/// user index 1 the body slot, and the user pointer holds the body's group as a number).
+enum BodyFlags : int
+{
+    kFlagTrigger = 1,
+    kFlagDynamic = 2,
+    kFlagMoves = 4, ///< Kinematic or Dynamic
+};
+
 class LayerBroadphase : public btBroadphaseInterface
 {
 public:
@@ -25,8 +34,9 @@ public:
     /// walking along does not reshape its tree on every step.
     static constexpr float kFatMargin = 0.25f;
 
-    /// `layerRows[a]` bit b says whether layers a and b meet; the array must outlive us. A proxy's
-    /// layer is its collision object's user index 2, read when the proxy is made.
+    /// `layerRows[a]` bit b says whether layers a and b meet (both ways); the array must outlive
+    /// us. A proxy's layer is its collision object's user index 2 and its flags (BodyFlags) user
+    /// index 3, read when the proxy is made (a body whose layer or flags change is made again).
     explicit LayerBroadphase(const std::uint32_t* layerRows);
     ~LayerBroadphase() override;
     LayerBroadphase(const LayerBroadphase&) = delete;
@@ -49,6 +59,17 @@ public:
     /// Adds the pairs of everything that moved (or was made) since the last call, and drops its
     /// pairs that no longer overlap.
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    /// Whether this moving body, kinematic, could pair with nothing there is now: a solid one meets
+    /// only rigid bodies and triggers, a trigger meets anything, and only in the layers its own
+    /// layer meets. Its box may then go stale (LetStale) until something it could meet comes.
+    bool MeetsNothing(const btBroadphaseProxy* proxy) const;
+    /// Leaves the proxy's box where it is until it is set again; it is handed back by TakeStale
+    /// once something it could meet has been made.
+    void LetStale(btBroadphaseProxy* proxy);
+    /// The objects of the stale proxies that could meet something now (their boxes must be set
+    /// before pairs are looked for). Nothing when no proxy was made since the last call.
+    void TakeStale(btAlignedObjectArray<btCollisionObject*>& out);
+
     btOverlappingPairCache* getOverlappingPairCache() override { return &pairs; }
     const btOverlappingPairCache* getOverlappingPairCache() const override { return &pairs; }
     void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
@@ -59,11 +80,14 @@ private:
     {
         btDbvtNode* leaf = nullptr;
         int layer = 0;
+        int flags = 0;
         int movedIndex = -1; ///< place in `moved`, or -1
+        int staleIndex = -1; ///< place in `stale`, or -1
     };
 
     void MarkMoved(Proxy& proxy);
     void Unmark(Proxy& proxy);
+    void Freshen(Proxy& proxy);
     void Query(const btDbvtVolume& box, std::uint32_t layers, btDbvt::ICollide& collide) const;
 
     const std::uint32_t* layerRows;
@@ -72,6 +96,13 @@ private:
     std::uint32_t touched = 0;  // layers whose trees changed since the last pairing
     btHashedOverlappingPairCache pairs;
     std::vector<Proxy*> moved;
+    // Proxies in each layer, and of those the rigid bodies and triggers (what solid kinematic
+    // bodies can meet); layers holding any of either.
+    int proxiesIn[kLayers] = {};
+    int pairableIn[kLayers] = {};
+    std::uint32_t occupied = 0, pairable = 0;
+    std::vector<Proxy*> stale;
+    bool madeSinceStale = false;
     mutable btAlignedObjectArray<const btDbvtNode*> stack; // for tree walks
     int nextId = 1;
 };

@@ -163,6 +163,74 @@ TEST_F(Contacts, StaticBodyMovedByItsOwnerTouchesStaticTriggers)
     EXPECT_EQ(t.enters, 1);
 }
 
+TEST_F(Contacts, BodiesThatMovedWhileNothingCouldMeetThemAreMetWhereTheyStandWhenSomethingComes)
+{
+    // A body that moves while nothing it could touch is there keeps no bounds up to date; what
+    // comes later must still find it where it stands, not where it was, awake or asleep (a body
+    // asleep is met by moving ones only).
+    struct Case
+    {
+        const char* what;
+        bool walkerIsTrigger;
+        int waitSteps;        // after the walk, before the newcomer (long enough to fall asleep)
+        bool newcomerDynamic; // else a static box: a trigger for a solid walker, solid for a trigger
+    };
+    const Case cases[] = {
+        {"solid walker, a static trigger comes", false, 0, false},
+        {"solid walker, a falling sphere comes", false, 0, true},
+        {"solid walker asleep, a falling sphere comes", false, 30, true},
+        {"trigger walker, a static box comes", true, 0, false},
+        {"trigger walker asleep, a falling sphere comes", true, 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsWorld w;
+        // A solid walker can meet nothing on a floor; a trigger would meet the floor itself.
+        if (!c.walkerIsTrigger) {
+            BodyDesc floor;
+            floor.shape.type = ShapeType::Box;
+            floor.shape.size = {100, 1, 100};
+            floor.position = {0, -0.5f, 0};
+            w.CreateBody(floor);
+        }
+        BodyDesc walker;
+        walker.shape.type = ShapeType::Box;
+        walker.shape.size = {1, 1, 1};
+        walker.motion = MotionType::Kinematic;
+        walker.layer = 3;
+        walker.isTrigger = c.walkerIsTrigger;
+        walker.position = {0, 0.5f, 0};
+        const BodyId walking = w.CreateBody(walker);
+        for (int step = 1; step <= 20; ++step) {
+            w.SetTransform(walking, {0, 0.5f, 0.5f * float(step)}, Identity());
+            w.Step(0.02f);
+        }
+        for (int step = 0; step < c.waitSteps; ++step)
+            w.Step(0.02f);
+        BodyDesc newcomer;
+        if (c.newcomerDynamic) {
+            newcomer.shape.type = ShapeType::Sphere;
+            newcomer.shape.radius = 0.3f;
+            newcomer.motion = MotionType::Dynamic;
+            newcomer.position = {0, 1.4f, 10};
+        } else {
+            newcomer.shape.type = ShapeType::Box;
+            newcomer.shape.size = {2, 2, 2};
+            newcomer.isTrigger = !c.walkerIsTrigger;
+            newcomer.position = {0, 1, 10};
+        }
+        const BodyId came = w.CreateBody(newcomer);
+        bool met = false;
+        for (int step = 0; step < 20 && !met; ++step) {
+            w.Step(0.02f);
+            for (const ContactEvent& e : w.ContactEvents())
+                met = met || (e.kind != ContactKind::TriggerExit &&
+                              ((e.a == walking && e.b == came) || (e.a == came && e.b == walking)));
+        }
+        EXPECT_TRUE(met);
+    }
+}
+
 TEST_F(Contacts, LayerMatrixDecidesWhichPairsTouch)
 {
     world.SetLayersCollide(2, 3, false);
