@@ -140,9 +140,17 @@ void SetFilter(GLenum target, TextureFilter f)
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
 }
 
-int Variant(bool perPixel, bool cutout, bool emissionMap)
+// Programs come with room for this many lights; a draw takes the smallest that holds its lights.
+constexpr int kLightSlots[] = {0, 1, 2, 4, 8, kMaxLights};
+constexpr int kSlotChoices = static_cast<int>(std::size(kLightSlots));
+constexpr int kVariants = 8 * kSlotChoices;
+
+int Variant(bool perPixel, bool cutout, bool emissionMap, int lights)
 {
-    return (perPixel ? 1 : 0) | (cutout ? 2 : 0) | (emissionMap ? 4 : 0);
+    int slots = 0;
+    while (slots + 1 < kSlotChoices && kLightSlots[slots] < lights)
+        ++slots;
+    return (perPixel ? 1 : 0) | (cutout ? 2 : 0) | (emissionMap ? 4 : 0) | (slots << 3);
 }
 
 std::string Defines(int variant)
@@ -154,6 +162,7 @@ std::string Defines(int variant)
         d += "#define CUTOUT\n";
     if (variant & 4)
         d += "#define EMISSION_MAP\n";
+    d += "#define LIGHT_SLOTS " + std::to_string(kLightSlots[variant >> 3]) + "\n";
     return d;
 }
 
@@ -180,9 +189,9 @@ struct Renderer::Impl
     RenderSettings settings;
     int qualityIndex = -1;
 
-    std::unique_ptr<GlProgram> worldPrograms[8];
-    std::unique_ptr<GlProgram> spritePrograms[8];
-    bool programFailed[2][8] = {};
+    std::unique_ptr<GlProgram> worldPrograms[kVariants];
+    std::unique_ptr<GlProgram> spritePrograms[kVariants];
+    bool programFailed[2][kVariants] = {};
     GlProgram lineProgram;
     GlProgram canvasProgram;
 
@@ -298,7 +307,8 @@ bool Renderer::Impl::Init(std::string* error)
         return false;
     }
     // The common world and sprite programs are built now so a broken driver shows at once.
-    if (!Program(false, 0) || !Program(true, 0)) {
+    if (!Program(false, Variant(false, false, false, kMaxLights)) ||
+        !Program(true, Variant(false, false, false, kMaxLights))) {
         if (error)
             *error = "render: the world shaders do not build on this driver";
         return false;
@@ -736,7 +746,10 @@ void Renderer::Impl::DrawMeshes(bool cutoutPass)
         const Material* current = nullptr;
         GlProgram* program = nullptr;
         GLuint boundTexture = 0;
-        TextureId albedo;
+        TextureId albedo, emissionMap;
+        Vec4 colour{1};
+        Vec3 emission{0};
+        bool hasMap = false;
         for (const RangeOrder& o : order) {
             const MeshRange& r = mesh->ranges[o.range];
             const Material* own = materials.Get(r.material);
@@ -744,14 +757,22 @@ void Renderer::Impl::DrawMeshes(bool cutoutPass)
             if (material != current) {
                 // The renderer's own overrides apply over whichever material the range uses.
                 current = material;
-                Vec4 colour = inst.overrides.colour.value_or(material->colour);
+                colour = inst.overrides.colour.value_or(material->colour);
                 albedo = inst.overrides.albedo.value_or(material->albedo);
-                Vec3 emission = inst.overrides.emissionColour.value_or(material->emissionColour);
-                TextureId emissionMap = inst.overrides.emissionMap.value_or(material->emissionMap);
-                bool hasMap = textures.Get(emissionMap) != nullptr;
-                program = Program(false, Variant(settings.perPixelLighting, cutoutPass, hasMap));
-                if (!program)
-                    continue;
+                emission = inst.overrides.emissionColour.value_or(material->emissionColour);
+                emissionMap = inst.overrides.emissionMap.value_or(material->emissionMap);
+                hasMap = textures.Get(emissionMap) != nullptr;
+                program = nullptr; // its uniforms are sent again below
+            }
+            // Unlit surfaces add up no lights (their lighting is not used).
+            std::array<GLint, kMaxLights> lightList;
+            int lightCount = material->lit ? LightsReaching(o.centre, o.halfSize, lightList) : 0;
+            GlProgram* wanted =
+                Program(false, Variant(settings.perPixelLighting, cutoutPass, hasMap, lightCount));
+            if (!wanted)
+                continue;
+            if (wanted != program) {
+                program = wanted;
                 if (program->Id() != boundProgram) {
                     glUseProgram(program->Id());
                     boundProgram = program->Id();
@@ -767,15 +788,11 @@ void Renderer::Impl::DrawMeshes(bool cutoutPass)
                 glActiveTexture(GL_TEXTURE0);
                 boundTexture = 0;
             }
-            if (!program)
-                continue;
             GLuint texture = TextureName(r.texture ? r.texture : albedo);
             if (texture != boundTexture) {
                 glBindTexture(GL_TEXTURE_2D, texture);
                 boundTexture = texture;
             }
-            std::array<GLint, kMaxLights> lightList;
-            int lightCount = LightsReaching(o.centre, o.halfSize, lightList);
             SetLightList(*program, lightList, lightCount);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.indexCount), GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(std::size_t(r.firstIndex) * sizeof(std::uint32_t)));
@@ -791,16 +808,17 @@ void Renderer::Impl::DrawSprites()
     glDisable(GL_CULL_FACE); // a sprite shows from both sides
     sprites.ForEachBatch([&](const SpriteBatcher::Batch& batch) {
         bool hasMap = textures.Get(batch.emissionMap) != nullptr;
-        GlProgram* program = Program(true, Variant(settings.perPixelLighting, false, hasMap));
+        // A batch spreads over the level: every light of the frame, in order (none if unlit).
+        int lightCount = batch.lit ? frameLightCount : 0;
+        GlProgram* program = Program(true, Variant(settings.perPixelLighting, false, hasMap, lightCount));
         if (!program)
             return;
         glUseProgram(program->Id());
         glUniform1f(program->Location("uLit"), batch.lit ? 1.0f : 0.0f);
-        // A batch spreads over the level: every light of the frame, in order.
         std::array<GLint, kMaxLights> everyLight;
         for (int i = 0; i < kMaxLights; ++i)
             everyLight[static_cast<std::size_t>(i)] = i;
-        SetLightList(*program, everyLight, frameLightCount);
+        SetLightList(*program, everyLight, lightCount);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, TextureName(batch.emissionMap));
         glActiveTexture(GL_TEXTURE0);

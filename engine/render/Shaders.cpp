@@ -28,6 +28,11 @@ layout(std140) uniform Frame {
 
 // The lights that can reach what this draw covers, in the block's order (those left out would
 // add exactly nothing): copies of the block's entries, so the loop reads them in a row.
+// LIGHT_SLOTS is how many the program can take at most: a software rasterizer runs every pass
+// of the loop whatever the count, so a draw with few lights uses a program with few slots.
+#ifndef LIGHT_SLOTS
+#define LIGHT_SLOTS 16
+#endif
 uniform int uLightCount;
 uniform vec4 uLightPositionRange[16];
 uniform vec4 uLightColour[16];
@@ -38,7 +43,7 @@ uniform vec4 uLightColour[16];
 // about half, ceilings a little, sprites three quarters.
 vec3 Lighting(vec3 p, vec3 n, float useNormal) {
     vec3 sum = ambient.rgb + sky.rgb * mix(0.75, 0.55 + 0.45 * n.y, useNormal);
-    for (int k = 0; k < 16; ++k) {
+    for (int k = 0; k < LIGHT_SLOTS; ++k) {
         if (k >= uLightCount) break;
         vec3 d = uLightPositionRange[k].xyz - p;
         float d2 = dot(d, d);

@@ -130,6 +130,46 @@ TEST_F(RendererResources, SixteenLightsShineAtOnceAndTheNearestAreChosenBeyondTh
         EXPECT_GT(Brightness(image, spots[i][0], spots[i][1]), 60) << "light " << i;
 }
 
+TEST_F(RendererResources, EveryLightCountsWhateverHowManyShineOnAWallOrASprite)
+{
+    // n equal lights far behind the camera, all reaching the wall and the sprite in front of it
+    // alike: each one more must add the same step, for every n, per vertex and per pixel.
+    AddBox({0, 0, 5}, {40, 20, 0.2f}, Solid(255, 255, 255));
+    renderer->CreateSprite(MakeSprite(Solid(255, 255, 255), {-1.5f, 0, 4}, 1.0f));
+    auto wallAt = ProjectFromOrigin({1.5f, 0, 4.9f});
+    auto spriteAt = ProjectFromOrigin({-1.5f, 0, 4});
+    for (bool perPixel : {false, true}) {
+        SCOPED_TRACE(perPixel ? "per pixel" : "per vertex");
+        RenderSettings settings = renderer->Settings();
+        settings.perPixelLighting = perPixel;
+        renderer->SetSettings(settings);
+        std::vector<LightId> lights;
+        std::array<float, 2> last{}, step{};
+        for (int n = 0; n <= kMaxLights; ++n) {
+            SCOPED_TRACE(n);
+            if (n > 0)
+                lights.push_back(
+                    renderer->CreateLight({{0, 0, -200 - float(n) * 1e-3f}, {1, 1, 1}, 0.04f, 400}));
+            Image image = Frame();
+            EXPECT_EQ(renderer->Stats().lightsUsed, n);
+            const std::array<float, 2> now{Brightness(image, wallAt[0], wallAt[1]),
+                                           Brightness(image, spriteAt[0], spriteAt[1])};
+            for (std::size_t k = 0; k < 2; ++k) {
+                if (n == 1) {
+                    step[k] = now[k] - last[k];
+                } else if (n > 1) {
+                    EXPECT_NEAR(now[k] - last[k], step[k], 1.0f) << (k == 0 ? "wall" : "sprite");
+                }
+            }
+            last = now;
+        }
+        EXPECT_GT(step[0], 3);
+        EXPECT_GT(step[1], 3);
+        for (LightId l : lights)
+            renderer->DestroyLight(l);
+    }
+}
+
 TEST_F(RendererResources, LightReachingIntoTheNextLevelChunkLightsItThereAndFollowsWhenItMoves)
 {
     // A wall 64 m wide is cut into 16 m chunks (one draw each, each with the lights that reach
