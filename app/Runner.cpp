@@ -31,7 +31,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -107,8 +106,6 @@ struct Session
     DisplayService* display = nullptr; ///< the engine's, once it has its services
     std::shared_ptr<InputScript> script;
     InputRecorder recorder;
-    /// Set by the gamepad's Back+Start chord; taken by the frame loop.
-    bool padScreenshot = false;
     std::unique_ptr<LevelWatch> watch; ///< with --watch
 };
 
@@ -222,25 +219,6 @@ bool StartEngine(Session& s)
     return true;
 }
 
-// A gamepad takes a screenshot with Back and Start held together.
-constexpr int kPadBack = SDL_CONTROLLER_BUTTON_BACK;
-constexpr int kPadStart = SDL_CONTROLLER_BUTTON_START;
-
-/// Follows one gamepad's Back and Start buttons (`held`, one bit each); true when this event
-/// completes the chord.
-bool ScreenshotChord(unsigned& held, const Event& e)
-{
-    if (e.button != kPadBack && e.button != kPadStart)
-        return false;
-    const unsigned bit = e.button == kPadBack ? 1u : 2u;
-    const bool wasChord = held == 3u;
-    if (e.type == EventType::GamepadButtonDown)
-        held |= bit;
-    else
-        held &= ~bit;
-    return held == 3u && !wasChord;
-}
-
 /// A new file in the data folder's screenshots/ named by the local date and time
 /// ("flatshot-2026-12-26_03-15-02.png"), with -2, -3 ... when that name is taken. Empty, with
 /// `error`, when the folder cannot be made.
@@ -297,16 +275,11 @@ void ConnectWindow(Session& s)
         bridge.SetWindowSize(window.Width(), window.Height());
     };
     fitToWindow();
-    window.SetEventListener(
-        [&bridge, fitToWindow, &s, pads = std::map<int, unsigned>()](const Event& e) mutable {
-            bridge.Handle(e);
-            if (e.type == EventType::Resized)
-                fitToWindow();
-            if (e.type == EventType::GamepadButtonDown || e.type == EventType::GamepadButtonUp)
-                s.padScreenshot |= ScreenshotChord(pads[e.gamepad], e);
-            else if (e.type == EventType::GamepadRemoved)
-                pads.erase(e.gamepad);
-        });
+    window.SetEventListener([&bridge, fitToWindow](const Event& e) {
+        bridge.Handle(e);
+        if (e.type == EventType::Resized)
+            fitToWindow();
+    });
     if (s.o.headless)
         return;
     engine.pollInput = [&window, &bridge](Engine& e) {
@@ -404,8 +377,9 @@ std::optional<long long> FrameCount(const Session& s)
 void HandleWindowKeys(Session& s, bool drawn)
 {
     Input& input = s.engine->GetInput();
-    const bool pad = std::exchange(s.padScreenshot, false);
-    if (input.GetButtonDown("Screenshot") || pad) {
+    // F12, or a gamepad's Back and Start together (the input layer tells them from the automap
+    // and the pause).
+    if (input.GetButtonDown("Screenshot")) {
         RenderService* render = s.engine->Get<RenderService>();
         if (!drawn) {
             // Headless runs draw only their last frames: this one is drawn now, as it stands.

@@ -510,6 +510,35 @@ void Input::HideHeard()
         }
 }
 
+void Input::SplitChord(float realSeconds)
+{
+    constexpr std::array<Key, 2> chordKeys = {Key::PadBack, Key::PadStart};
+    const bool both = held_[Index(chordKeys[0])] && held_[Index(chordKeys[1])];
+    chordDown_ = both && !chordHeld_;
+    chordHeld_ = both;
+    for (std::size_t i = 0; i < chordKeys.size(); ++i) {
+        bool& held = held_[Index(chordKeys[i])];
+        ChordPress& press = chordPress_[i];
+        if (!held) {
+            // Let go while still waiting: a press of its own after all, counted on this frame.
+            held = press == ChordPress::Waiting;
+            press = ChordPress::Up;
+            continue;
+        }
+        if (both)
+            press = ChordPress::InChord;
+        else if (press == ChordPress::Up) {
+            press = ChordPress::Waiting;
+            chordWaited_[i] = 0;
+        } else if (press == ChordPress::Waiting) {
+            chordWaited_[i] += realSeconds;
+            if (chordWaited_[i] >= kChordWait)
+                press = ChordPress::Alone;
+        }
+        held = press == ChordPress::Alone;
+    }
+}
+
 bool Input::GetMouseButton(int button) const
 {
     switch (button) {
@@ -557,6 +586,8 @@ bool Input::GetButton(std::string_view name) const
 
 bool Input::GetButtonDown(std::string_view name) const
 {
+    if (chordDown_ && name == "Screenshot")
+        return true;
     auto it = bindings_.buttons.find(std::string(name));
     if (it == bindings_.buttons.end())
         return false;
@@ -570,6 +601,8 @@ bool Input::GetButtonDown(std::string_view name) const
 
 void Input::Consume(std::string_view button)
 {
+    if (button == "Screenshot")
+        chordDown_ = false;
     auto it = bindings_.buttons.find(std::string(button));
     if (it == bindings_.buttons.end())
         return;
@@ -666,6 +699,8 @@ void Input::ReleaseAll()
     deviceAxes_.clear();
     virtualAxes_.clear();
     pads_.clear();
+    // A Back or Start still waiting for its partner is dropped, not counted as a press.
+    chordPress_.fill(ChordPress::Up);
     look_.Reset();
     lastPointer_ = Vec2(0);
 }
@@ -703,6 +738,7 @@ void Input::NewFrame(std::uint64_t frame, float realSeconds)
         for (Key k : f.held)
             held_[Index(k)] = true;
         HideHeard();
+        SplitChord(realSeconds);
         for (auto& [name, axis] : bindings_.axes)
             axes_[name] = KeyAxis(axis);
         if (float notches = weaponNotches(); notches != 0)
@@ -713,6 +749,7 @@ void Input::NewFrame(std::uint64_t frame, float realSeconds)
         for (std::size_t i = 0; i < kKeys; ++i)
             held_[i] = device_[i] || virtual_[i];
         HideHeard();
+        SplitChord(realSeconds);
         Vec2 move(0), look(0);
         for (const auto& [pad, sticks] : pads_) {
             move += StickDeadZone(sticks.left, gamepad_.deadZone);

@@ -10,7 +10,15 @@
 /// down). Buttons (each a list of keys, mouse buttons and gamepad controls, see Defaults()):
 /// "Fire1", "Fire2", "Jump", "Run", "Interact", "Reload", "NextWeapon", "PreviousWeapon", "Pause",
 /// "Submit", "Cancel", and the keys for everyone: "Restart" (F5, the level starts over),
-/// "Screenshot" (F12) and "FullScreen" (F11; Alt+Enter too).
+/// "Screenshot" (F12, and a gamepad's Back and Start pressed together) and "FullScreen" (F11;
+/// Alt+Enter too).
+///
+/// The gamepad's screenshot chord: Back and Start held together are "Screenshot" going down and
+/// nothing else (not what Back and Start are bound to, the automap and the pause by default). So
+/// that either may come first, a lone Back or Start is kept from everything until it is let go
+/// (then it counts as pressed on that frame, for one frame) or until it has been held
+/// Input::kChordWait (then it counts as pressed from there on). Every other control, Escape and
+/// Tab among them, counts on the frame it goes down.
 
 #include "engine/core/GamepadLook.h"
 #include "engine/core/JsonDocument.h"
@@ -266,6 +274,8 @@ class Input
 public:
     /// What one press of "NextWeapon" or "PreviousWeapon" adds to "Mouse ScrollWheel".
     static constexpr float kButtonNotch = 0.1f;
+    /// Seconds of real time a lone Back or Start waits for the other to make the screenshot chord.
+    static constexpr float kChordWait = 0.25f;
 
     Input();
 
@@ -372,10 +382,20 @@ private:
     float KeyAxis(const InputBindings::Axis& a) const;
     /// Listening: takes the control that went down, and hides the one heard while it is held.
     void HideHeard();
+    /// Turns Back and Start held together into the screenshot chord (see the top of this file).
+    void SplitChord(float realSeconds);
 
     struct PadSticks
     {
         Vec2 left{0}, right{0};
+    };
+    /// Where one of the chord's buttons stands.
+    enum class ChordPress : std::uint8_t
+    {
+        Up,
+        Waiting, ///< down alone, kept back while the other may still join it
+        Alone,   ///< counted as a press of its own
+        InChord  ///< part of a chord: kept back until let go
     };
 
     static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
@@ -401,6 +421,10 @@ private:
     bool cursorLocked_ = false;
     std::array<bool, kKeys> unhidden_{}; ///< held_ before HideHeard (what a recording keeps)
     std::array<bool, kKeys> hidden_{};
+    std::array<ChordPress, 2> chordPress_{}; ///< Back, Start
+    std::array<float, 2> chordWaited_{};     ///< seconds each has waited
+    bool chordHeld_ = false;                 ///< both were held last frame
+    bool chordDown_ = false;                 ///< the chord was made this frame
     bool listening_ = false;
     std::function<bool(Key)> accept_;
     std::optional<Key> heard_;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The keys every player has, through the real game binary: F12 writes a screenshot into the data
-folder's screenshots/ (a new file each time, never one over another), and F5 starts the level over."""
+folder's screenshots/ (a new file each time, never one over another), and so do a gamepad's Back and
+Start together; F5 starts the level over."""
 import json
 import os
 import re
@@ -11,7 +12,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from cli_test import find, load_json, read_png, run  # noqa: E402
+from cli_test import component, find, load_json, read_png, run  # noqa: E402
 
 NAME = re.compile(r"^flatshot-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?\.png$")
 
@@ -75,6 +76,22 @@ class KeysForEveryone(unittest.TestCase):
         name = new.pop()
         self.assertTrue(name.endswith("-2.png"), name)
         self.assertEqual(read_png(os.path.join(folder, name))[:2], (64, 48))
+
+    def test_back_and_start_together_take_a_screenshot_and_neither_map_nor_pause(self):
+        # Start first, Back joining it; later a lone tap of Start, which pauses as ever.
+        keys = self.script([{"from": 5, "to": 15, "hold": ["PadStart"]}, {"from": 8, "to": 15, "hold": ["PadBack"]},
+                            {"from": 25, "to": 27, "hold": ["PadStart"]}])
+        dump = os.path.join(self.tmp.name, "dump.json")
+        r = run("--headless", "--scene", "1", "--frames", "40", "--size", "320x180", "--input", keys,
+                "--screenshot", os.path.join(self.tmp.name, "last.png"), "--dump-state", dump, data_dir=self.data)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        shots = os.listdir(os.path.join(self.data, "screenshots"))
+        self.assertEqual(len(shots), 1, shots)
+        state = load_json(dump)
+        _, manager = component(state, "GameManager", "GameManager")
+        self.assertTrue(manager["paused"], "the chord did not pause; the lone Start afterwards did")
+        _, automap = component(state, "GameManager/Automap/Map", "Automap")
+        self.assertEqual(automap["mode"], "Off")
 
     def test_f5_starts_the_level_over_and_does_nothing_in_the_menu(self):
         walk = [{"from": 0, "to": 59, "hold": ["W"]}]

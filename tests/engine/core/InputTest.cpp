@@ -418,6 +418,95 @@ TEST(Input, SmoothingAveragesEachFrameWithTheOneBefore)
     }
 }
 
+// A gamepad's Back and Start together take a screenshot and do nothing else; alone they are
+// the automap and the pause, counted when let go or once held kChordWait. Frames are 1/64 s,
+// so the wait is exactly 16 frames.
+TEST(Input, BackAndStartTogetherTakeAScreenshotOnlyAndAloneTheyKeepTheirOwnButtons)
+{
+    constexpr float kFrame = 1.0f / 64;
+    struct Hold
+    {
+        Key key;
+        int from, to; ///< frames, inclusive
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Hold> holds;
+        std::vector<int> automap, pause, screenshot; ///< the frames each goes down on
+    };
+    const Case cases[] = {
+        {"Start tapped alone pauses on the frame it is let go", {{Key::PadStart, 1, 4}}, {}, {5}, {}},
+        {"Start held alone pauses once it has waited", {{Key::PadStart, 1, 40}}, {}, {17}, {}},
+        {"Back tapped alone shows the map", {{Key::PadBack, 3, 3}}, {4}, {}, {}},
+        {"Start, then Back", {{Key::PadStart, 1, 20}, {Key::PadBack, 5, 20}}, {}, {}, {5}},
+        {"Back, then Start", {{Key::PadBack, 1, 20}, {Key::PadStart, 3, 20}}, {}, {}, {3}},
+        {"both on one frame, Start let go first and pressed again",
+         {{Key::PadBack, 1, 30}, {Key::PadStart, 1, 10}, {Key::PadStart, 20, 25}},
+         {},
+         {},
+         {1, 20}},
+        {"Back held past the wait shows the map; Start then adds only a screenshot",
+         {{Key::PadBack, 1, 40}, {Key::PadStart, 25, 30}},
+         {17},
+         {},
+         {25}},
+        {"the keyboard's Escape, Tab and F12 count on their frame",
+         {{Key::Escape, 3, 3}, {Key::Tab, 5, 8}, {Key::F12, 7, 7}},
+         {5},
+         {3},
+         {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input input;
+        std::vector<int> automap, pause, screenshot;
+        for (int f = 0; f < 50; ++f) {
+            for (Key k : {Key::PadBack, Key::PadStart, Key::Escape, Key::Tab, Key::F12}) {
+                bool held = false;
+                for (const Hold& h : c.holds)
+                    held = held || (h.key == k && f >= h.from && f <= h.to);
+                held ? input.Hold(k) : input.Release(k);
+            }
+            input.NewFrame(static_cast<std::uint64_t>(f), kFrame);
+            if (input.GetButtonDown("Automap"))
+                automap.push_back(f);
+            if (input.GetButtonDown("Pause"))
+                pause.push_back(f);
+            if (input.GetButtonDown("Screenshot"))
+                screenshot.push_back(f);
+        }
+        EXPECT_EQ(automap, c.automap);
+        EXPECT_EQ(pause, c.pause);
+        EXPECT_EQ(screenshot, c.screenshot);
+    }
+}
+
+TEST(Input, AStartWaitingForBackIsDroppedWhenTheWindowLetsGoOfEverything)
+{
+    Input input;
+    input.Hold(Key::PadStart);
+    input.NewFrame(0, 0.01f);
+    input.ReleaseAll(); // the window lost the focus
+    for (std::uint64_t f = 1; f < 40; ++f) {
+        input.NewFrame(f, 0.01f);
+        EXPECT_FALSE(input.GetButtonDown("Pause")) << "frame " << f;
+    }
+}
+
+TEST(Input, ListeningHearsBackAndStartOnTheFrameTheyGoDown)
+{
+    // Binding a pad button must not wait for the chord.
+    Input input;
+    input.Listen(IsPadKey);
+    input.Hold(Key::PadStart);
+    input.NewFrame(0, 0.01f);
+    EXPECT_EQ(input.TakeHeard(), Key::PadStart);
+    input.Release(Key::PadStart);
+    input.NewFrame(1, 0.01f);
+    EXPECT_FALSE(input.GetButtonDown("Pause")) << "the press heard is not also the pause";
+}
+
 TEST(InputBindings, WrittenBindingsReadBackWholeAndOtherVersionsAreRefused)
 {
     InputBindings b = InputBindings::Defaults();

@@ -291,16 +291,10 @@ TEST_F(Bridge, GamepadSticksMoveAndLookWithADeadZone)
 TEST_F(Bridge, GamepadButtonsAndTriggersHoldThePadControlsTheBindingsName)
 {
     const std::tuple<int, Key, const char*> buttons[] = {
-        {kSouth, Key::PadA, "Jump"},
-        {kEast, Key::PadB, "Interact"},
-        {kWest, Key::PadX, "Reload"},
-        {kStart, Key::PadStart, "Pause"},
-        {kLeftStick, Key::PadLeftStick, "Run"},
-        {kDpadUp, Key::PadUp, nullptr},
-        {kDpadDown, Key::PadDown, nullptr},
-        {kDpadLeft, Key::PadLeft, nullptr},
-        {kDpadRight, Key::PadRight, nullptr},
-        {kBack, Key::PadBack, nullptr},
+        {kSouth, Key::PadA, "Jump"},        {kEast, Key::PadB, "Interact"},
+        {kWest, Key::PadX, "Reload"},       {kLeftStick, Key::PadLeftStick, "Run"},
+        {kDpadUp, Key::PadUp, nullptr},     {kDpadDown, Key::PadDown, nullptr},
+        {kDpadLeft, Key::PadLeft, nullptr}, {kDpadRight, Key::PadRight, nullptr},
     };
     for (auto [button, key, action] : buttons) {
         SCOPED_TRACE(KeyName(key));
@@ -310,6 +304,20 @@ TEST_F(Bridge, GamepadButtonsAndTriggersHoldThePadControlsTheBindingsName)
             EXPECT_TRUE(input.GetButtonDown(action)) << action;
         }
         Frame({PadButtonEvent(button, false)});
+        EXPECT_FALSE(input.GetKey(key));
+    }
+    // Back and Start wait for each other (together they take a screenshot): alone, they count
+    // when let go.
+    const std::tuple<int, Key, const char*> chordButtons[] = {{kStart, Key::PadStart, "Pause"},
+                                                              {kBack, Key::PadBack, "Automap"}};
+    for (auto [button, key, action] : chordButtons) {
+        SCOPED_TRACE(KeyName(key));
+        Frame({PadButtonEvent(button, true)});
+        EXPECT_FALSE(input.GetButtonDown(action));
+        Frame({PadButtonEvent(button, false)});
+        EXPECT_TRUE(input.GetKeyDown(key));
+        EXPECT_TRUE(input.GetButtonDown(action)) << action;
+        Frame();
         EXPECT_FALSE(input.GetKey(key));
     }
     Frame({PadButtonEvent(kDpadUp, true)});

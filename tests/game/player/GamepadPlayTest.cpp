@@ -148,11 +148,14 @@ TEST_F(PadPlay, APadPluggedInMidRunMovesLooksAndFiresAndLetsGoWhenPulledOut)
     pad->Axis(SDL_CONTROLLER_AXIS_RIGHTY, 0);
     Step();
 
-    // Start pauses, B goes back to the game.
+    // Start pauses, B goes back to the game. Start counts when let go: held, Back could still
+    // join it for a screenshot.
     pad->Button(SDL_CONTROLLER_BUTTON_START, true);
     Step();
-    EXPECT_TRUE(gameManager->paused);
+    EXPECT_FALSE(gameManager->paused);
     pad->Button(SDL_CONTROLLER_BUTTON_START, false);
+    Step();
+    EXPECT_TRUE(gameManager->paused);
     pad->Button(SDL_CONTROLLER_BUTTON_B, true);
     Step();
     EXPECT_FALSE(gameManager->paused);
