@@ -57,6 +57,7 @@ void ExplosionBarrel::TakeDamage(float)
         return;
     if (auto* sr = Object().GetComponent<SpriteRenderer>())
         sr->sprite = BarrelDestroyed;
+    FitBoxToWreck();
     // All in this step, before the charge's first physics tick: it bursts where it first touches.
     if (GameObject* charge = Explosion.Get()) {
         charge->SetActive(true);
@@ -70,4 +71,23 @@ void ExplosionBarrel::TakeDamage(float)
         }
     }
     exploded = true;
+}
+
+// The wreck is lower than the barrel: its box comes down to the top of the burst picture, so a
+// shot over the wreck flies on. It keeps its footprint and its bottom, so it still stops the
+// player and shots.
+void ExplosionBarrel::FitBoxToWreck()
+{
+    auto* box = Object().GetComponent<BoxCollider>();
+    if (!box || !BarrelDestroyed)
+        return;
+    const float top = (1 - BarrelDestroyed->pivot.y) * BarrelDestroyed->WorldSize().y;
+    const Vec3 centre = box->Center();
+    const Vec3 size = box->Size();
+    const float bottom = centre.y - size.y / 2;
+    // Never raised: a taller box would grow into whoever stands on or against the barrel.
+    if (!(top > bottom && top < centre.y + size.y / 2))
+        return;
+    box->SetSize({size.x, top - bottom, size.z});
+    box->SetCenter({centre.x, (bottom + top) / 2, centre.z});
 }

@@ -33,4 +33,7 @@ public:
     void TakeDamage(float amount);
 
     static void Describe(fs::TypeInfo<ExplosionBarrel>& t);
+
+private:
+    void FitBoxToWreck();
 };

@@ -40,11 +40,24 @@ void HitscanWeapon::Fire()
     GameObject* cameraObject = mainCamera.Get();
     PhysicsService* physics = Context().Get<PhysicsService>();
     RaycastHit hit;
-    if (cameraObject && physics &&
-        physics->RayCast(cameraObject->Position(), cameraObject->Forward(), weaponRange, raycastMask, &hit)) {
+    const Vec3 from = cameraObject ? cameraObject->Position() : Vec3(0);
+    const Vec3 along = cameraObject ? cameraObject->Forward() : Vec3(0, 0, 1);
+    if (cameraObject && physics && physics->RayCast(from, along, weaponRange, raycastMask, &hit)) {
         Ref<GameObject> target = &hit.collider->Object();
         Ref<GameObject> body = hit.object;
+        Ref<Collider> surface = hit.collider;
+        const Collider::ShapeFields shape = hit.collider->Shape();
         target->SendMessage(msg::TakeDamage, weaponDamage);
+        // What was hit may change shape under the shot (a barrel bursts into its lower wreck): the
+        // hole goes only where the shot still meets it.
+        bool holeFits = surface && surface->Shape() == shape;
+        if (surface && !holeFits) {
+            RaycastHit again;
+            holeFits = physics->RayCast(from, along, weaponRange, raycastMask, &again) &&
+                       again.collider == surface.Get();
+            if (holeFits)
+                hit = again;
+        }
         // The tag and the body are those of the rigid body's object when the collider has one.
         if (body && body->CompareTag("Enemy")) {
             Enemy* enemy = body->GetComponent<Enemy>();
@@ -58,7 +71,7 @@ void HitscanWeapon::Fire()
                 GameObject* holder = Object().Parent();
                 target->SendMessage(msg::HiddenShot, holder ? holder->Position() : Object().Position());
             }
-        } else if (bulletHole && bulletHole->Root() && target) {
+        } else if (bulletHole && bulletHole->Root() && target && holeFits) {
             // Parented to what it hit, so a hole in a door moves with the door.
             GameObject* hole =
                 GetScene().Instantiate(*bulletHole, hit.point, FromToRotation(kUp, hit.normal));

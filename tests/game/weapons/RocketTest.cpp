@@ -224,6 +224,48 @@ TEST_F(Bursts, ABarrelInsideABlastBurstsTooAndFarOnesStayIntact)
     EXPECT_EQ(Named("Explosion").size(), 3u) << "one burst each; each ignores its own blast";
 }
 
+TEST_F(Bursts, TheWreckIsAsLowAsItsPictureSoAShotOverItFliesOnAndOneAtItStillStops)
+{
+    // The level's pictures: the barrel 34 pixels tall (1.06 m), its wreck 27 (0.84 m).
+    intact->rect = {0, 0, 24, 34};
+    intact->pivot = {0.5f, 0};
+    burst->rect = {0, 0, 38, 27};
+    burst->pivot = {0.5f, 0};
+    ExplosionBarrel* barrel = MakeBarrel("Barrel", {0, 0, 5});
+    auto* box = barrel->Object().GetComponent<BoxCollider>();
+    box->SetCenter({0, 0.53f, 0});
+    box->SetSize({0.7f, 1.06f, 0.7f});
+    HitscanWeapon* gun = MakeHitscan(50, AmmoType::InfinityAmmo);
+    gun->timeBetweenShot = 0;
+    gun->bulletHole = MakeTemplate("BulletHole");
+    Create();
+    Step();
+    auto shootAt = [&](float height) {
+        camera->SetPosition({0, height, 0});
+        Press(Key::MouseLeft);
+        Step(5);
+    };
+
+    shootAt(0.95f); // into the barrel, above where its wreck ends
+    ASSERT_TRUE(barrel->exploded);
+    EXPECT_NEAR(box->Size().y, 27.0f / 32, 1e-5f);
+    EXPECT_NEAR(box->Center().y, 27.0f / 64, 1e-5f) << "the bottom stays on the floor";
+    EXPECT_FLOAT_EQ(box->Size().x, 0.7f);
+    EXPECT_FLOAT_EQ(box->Size().z, 0.7f);
+    EXPECT_TRUE(Named("BulletHole").empty()) << "no hole left hanging where the barrel was";
+
+    shootAt(0.95f); // over the wreck
+    auto holes = Named("BulletHole");
+    ASSERT_EQ(holes.size(), 1u);
+    EXPECT_EQ(holes[0]->Parent(), wall) << "the shot flew on to the wall";
+
+    shootAt(0.5f); // at the wreck
+    holes = Named("BulletHole");
+    ASSERT_EQ(holes.size(), 2u);
+    EXPECT_EQ(holes[1]->Parent(), &barrel->Object()) << "the wreck still stops shots";
+    EXPECT_NEAR(holes[1]->Position().z, 5 - 0.35f, 1e-3f);
+}
+
 TEST_F(Bursts, ANeverTouchingChargeGoesQuietlyTenSecondsAfterItWasArmed)
 {
     ExplosionBarrel* barrel = MakeBarrel("Barrel", {0, 20, 5});
