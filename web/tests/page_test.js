@@ -126,7 +126,7 @@ async function waitFor(page, test, what, ms) {
 
     // The touch stick sits near the bottom-left corner: push it up for 2 s to walk forward. The
     // browser also turns the touches into mouse events; they must not turn the view.
-    const stick = { x: 170, y: 720 - 170 };
+    const stick = { x: 160, y: 720 - 215 };
     const start = await view(page);
     if (!start.player) fail('the page reports no player in the level');
     const held = await drag(client, 1, stick, { x: stick.x, y: stick.y - 80 }, 10, 2000);
@@ -154,9 +154,9 @@ async function waitFor(page, test, what, ms) {
     }
     if (Buffer.compare(before, after) === 0) fail('walking with the touch stick changed nothing on screen');
 
-    // A drag to the right and up on the look half turns the view right and up (so the check
-    // above can tell a view that stays from one that cannot move).
-    await drag(client, 2, { x: 900, y: 400 }, { x: 1000, y: 340 }, 10, 100);
+    // A drag to the right and up on the look half, clear of the buttons, turns the view right
+    // and up (so the check above can tell a view that stays from one that cannot move).
+    await drag(client, 2, { x: 760, y: 220 }, { x: 860, y: 160 }, 10, 100);
     const looked = await view(page);
     const turned = angleDiff(looked.yaw, walked.yaw), tilted = looked.pitch - walked.pitch;
     console.log(`page: a look drag turned the view ${turned.toFixed(2)} deg and tilted it ${tilted.toFixed(2)} deg`);
