@@ -162,6 +162,17 @@ TEST_F(PadPlay, APadPluggedInMidRunMovesLooksAndFiresAndLetsGoWhenPulledOut)
     pad->Button(SDL_CONTROLLER_BUTTON_B, false);
     Step();
 
+    // Back and Start together take a screenshot and do nothing else.
+    pad->Button(SDL_CONTROLLER_BUTTON_BACK, true);
+    Step();
+    pad->Button(SDL_CONTROLLER_BUTTON_START, true);
+    Step();
+    EXPECT_TRUE(In().GetButtonDown("Screenshot"));
+    pad->Button(SDL_CONTROLLER_BUTTON_BACK, false);
+    pad->Button(SDL_CONTROLLER_BUTTON_START, false);
+    Step(2);
+    EXPECT_FALSE(gameManager->paused);
+
     // Pulled out while walking, looking and firing: everything it held lets go at once.
     pad->Axis(SDL_CONTROLLER_AXIS_LEFTY, -1);
     pad->Axis(SDL_CONTROLLER_AXIS_RIGHTX, 1);
