@@ -153,12 +153,15 @@ int Variant(bool perPixel, bool cutout, bool emissionMap, int lights)
     return (perPixel ? 1 : 0) | (cutout ? 2 : 0) | (emissionMap ? 4 : 0) | (slots << 3);
 }
 
-std::string Defines(int variant)
+// For sprites the cut-out bit means the plain program (every sprite of the batch plain).
+std::string Defines(int variant, bool sprite)
 {
     std::string d;
     if (variant & 1)
         d += "#define PER_PIXEL\n";
-    if (variant & 2)
+    if ((variant & 2) && sprite)
+        d += "#define PLAIN\n#define PLAIN_CUTOFF " + std::to_string(SpriteBatcher::kPlainCutoff) + "\n";
+    else if (variant & 2)
         d += "#define CUTOUT\n";
     if (variant & 4)
         d += "#define EMISSION_MAP\n";
@@ -370,7 +373,7 @@ GlProgram* Renderer::Impl::Program(bool sprite, int variant)
     if (programFailed[sprite][variant])
         return nullptr;
     auto program = std::make_unique<GlProgram>();
-    std::string defines = Defines(sprite ? (variant & ~2) : variant);
+    std::string defines = Defines(variant, sprite);
     std::string why;
     bool ok = sprite ? program->Build(shaders::SpriteVertex(defines), shaders::SpriteFragment(defines), &why)
                      : program->Build(shaders::WorldVertex(defines), shaders::WorldFragment(defines), &why);
@@ -810,7 +813,8 @@ void Renderer::Impl::DrawSprites()
         bool hasMap = textures.Get(batch.emissionMap) != nullptr;
         // A batch spreads over the level: every light of the frame, in order (none if unlit).
         int lightCount = batch.lit ? frameLightCount : 0;
-        GlProgram* program = Program(true, Variant(settings.perPixelLighting, false, hasMap, lightCount));
+        GlProgram* program =
+            Program(true, Variant(settings.perPixelLighting, batch.plain, hasMap, lightCount));
         if (!program)
             return;
         glUseProgram(program->Id());

@@ -140,8 +140,10 @@ layout(location = 2) in vec4 aColour;
 layout(location = 3) in vec4 aEmission;  // rgb, a = alpha cutoff
 uniform float uLit;
 out vec3 vUvFog;       // as the world's
+#ifndef PLAIN          // plain: white, glowing nowhere, cut out at PLAIN_CUTOFF (fewer values to pass)
 flat out vec4 vColour; // the same at every corner
 flat out vec4 vEmission;
+#endif
 flat out float vLayer; // of the picture in the sheet
 #ifdef PER_PIXEL
 out vec3 vWorldPosition;
@@ -152,8 +154,10 @@ void main() {
     vec3 position = aPosition.xyz;
     gl_Position = viewProjection * vec4(position, 1.0);
     vUvFog = vec3(aUv, FogFactor(position));
+#ifndef PLAIN
     vColour = aColour;
     vEmission = aEmission;
+#endif
     vLayer = aPosition.w;
 #ifdef PER_PIXEL
     vWorldPosition = position;
@@ -168,8 +172,10 @@ uniform highp sampler2DArray uAlbedo; // the sheet of pictures
 uniform sampler2D uEmissionMap;
 uniform float uLit;
 in vec3 vUvFog;
+#ifndef PLAIN
 flat in vec4 vColour;
 flat in vec4 vEmission;
+#endif
 flat in float vLayer;
 #ifdef PER_PIXEL
 in vec3 vWorldPosition;
@@ -180,18 +186,27 @@ layout(location = 0) out vec4 fragColour;
 void main() {
     vec2 vUv = vUvFog.xy;
     float vFog = vUvFog.z;
+#ifdef PLAIN
+    vec4 albedo = texture(uAlbedo, vec3(vUv, vLayer));
+    if (albedo.a < PLAIN_CUTOFF) discard;
+#else
     vec4 albedo = texture(uAlbedo, vec3(vUv, vLayer)) * vColour;
     if (albedo.a < vEmission.a) discard;
+#endif
 #ifdef PER_PIXEL
     vec3 light = uLit > 0.5 ? Lighting(vWorldPosition, vec3(0.0), 0.0) : vec3(1.0);
 #else
     vec3 light = vLight;
 #endif
+#ifdef PLAIN
+    vec3 c = albedo.rgb * light;
+#else
     vec3 emission = vEmission.rgb;
 #ifdef EMISSION_MAP
     emission *= texture(uEmissionMap, vUv).rgb;
 #endif
     vec3 c = albedo.rgb * light + emission;
+#endif
     fragColour = vec4(mix(c, fogColour.rgb, vFog), 1.0);
 }
 )";

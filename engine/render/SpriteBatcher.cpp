@@ -52,9 +52,8 @@ SpriteBatcher::~SpriteBatcher()
     }
 }
 
-SpriteBatcher::Instance SpriteBatcher::Pack(const Sprite& s, int layer)
+bool SpriteBatcher::Place(const Sprite& s, Instance& out)
 {
-    Instance out{};
     float ppu = std::isfinite(s.pixelsPerUnit) && s.pixelsPerUnit > 0 ? s.pixelsPerUnit : 32.0f;
     float w = s.pixelSize.x / ppu;
     float h = s.pixelSize.y / ppu;
@@ -62,15 +61,29 @@ SpriteBatcher::Instance SpriteBatcher::Pack(const Sprite& s, int layer)
     float bottom = -s.pivot.y * h;
     const float xs[4] = {left, left + w, left, left + w};
     const float ys[4] = {bottom, bottom, bottom + h, bottom + h};
+    bool changed = false;
+    for (int i = 0; i < 4; ++i) {
+        Corner& c = out.corners[i];
+        Vec4 p = s.world * Vec4(xs[i], ys[i], 0, 1);
+        // Compared as bytes, as the copy on the GPU would be (so -0 and 0 differ, NaN equals itself).
+        const float placed[3] = {p.x, p.y, p.z};
+        if (std::memcmp(c.position, placed, sizeof placed) != 0) {
+            std::memcpy(c.position, placed, sizeof placed);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+SpriteBatcher::Instance SpriteBatcher::Pack(const Sprite& s, int layer)
+{
+    Instance out{};
+    Place(s, out);
     // uvRect's v0 is the picture's top edge, so the bottom corners take v1.
     const float us[4] = {s.uvRect.x, s.uvRect.z, s.uvRect.x, s.uvRect.z};
     const float vs[4] = {s.uvRect.w, s.uvRect.w, s.uvRect.y, s.uvRect.y};
     for (int i = 0; i < 4; ++i) {
         Corner& c = out.corners[i];
-        Vec4 p = s.world * Vec4(xs[i], ys[i], 0, 1);
-        c.position[0] = p.x;
-        c.position[1] = p.y;
-        c.position[2] = p.z;
         c.layer = static_cast<float>(layer);
         c.uv[0] = us[i];
         c.uv[1] = vs[i];
@@ -99,15 +112,34 @@ Vec4 SpriteBatcher::Bounds(const Instance& instance)
     return Vec4(centre, radius * 1.001f + 1e-4f);
 }
 
+bool SpriteBatcher::Plain(const Sprite& s)
+{
+    for (int k = 0; k < 4; ++k) {
+        if (Unorm(s.colour[k]) != 255)
+            return false;
+    }
+    return s.emissionColour == Vec3(0) && s.alphaCutoff == kPlainCutoff;
+}
+
+SpriteBatcher::BatchKey SpriteBatcher::KeyOf(const Sprite& s, int sheet)
+{
+    // A plain sprite glows nowhere, so its emission map does not matter.
+    if (Plain(s))
+        return {sheet, 0, 0, s.lit, true};
+    return {sheet, s.emissionMap.index, s.emissionMap.generation, s.lit, false};
+}
+
 int SpriteBatcher::BatchFor(const Sprite& s, int sheet)
 {
-    BatchKey key{sheet, s.emissionMap.index, s.emissionMap.generation, s.lit};
+    BatchKey key = KeyOf(s, sheet);
     auto it = batchIndex.find(key);
     if (it != batchIndex.end())
         return it->second;
     BatchData b;
+    b.key = key;
     b.info.sheet = sheet;
-    b.info.emissionMap = s.emissionMap;
+    b.info.plain = std::get<4>(key);
+    b.info.emissionMap = b.info.plain ? TextureId{} : s.emissionMap;
     b.info.lit = s.lit;
     batches.push_back(std::move(b));
     int index = static_cast<int>(batches.size()) - 1;
@@ -178,9 +210,8 @@ bool SpriteBatcher::Set(SpriteId id, const Sprite& sprite)
         return false;
     const Sprite& old = r->sprite;
     Placement at = sprite.visible ? PlaceOf(sprite.texture) : Placement{};
-    bool sameBatch = old.visible && sprite.visible && r->batch >= 0 &&
-                     batches[r->batch].info.sheet == at.sheet && old.emissionMap == sprite.emissionMap &&
-                     old.lit == sprite.lit;
+    bool sameBatch =
+        old.visible && sprite.visible && r->batch >= 0 && batches[r->batch].key == KeyOf(sprite, at.sheet);
     if (sameBatch) {
         r->sprite = sprite;
         BatchData& b = batches[r->batch];
@@ -215,9 +246,16 @@ bool SpriteBatcher::SetTransform(SpriteId id, const Mat4& world)
     Record* r = sprites.Get(id);
     if (!r)
         return false;
-    Sprite s = r->sprite;
-    s.world = world;
-    return Set(id, s);
+    // Only the corners' places can change: the rest of the sprite's data stays as packed.
+    r->sprite.world = world;
+    if (r->batch < 0)
+        return true;
+    BatchData& b = batches[r->batch];
+    if (Place(r->sprite, b.data[r->slot])) {
+        b.bounds[r->slot] = Bounds(b.data[r->slot]);
+        Mark(b, r->slot);
+    }
+    return true;
 }
 
 const Sprite* SpriteBatcher::Get(SpriteId id) const
@@ -296,7 +334,17 @@ long long SpriteBatcher::UploadBatch(BatchData& b)
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(b.data.size() * stride), b.data.data());
         sent = static_cast<long long>(b.data.size() * stride);
     } else if (!b.dirty.empty()) {
-        std::sort(b.dirty.begin(), b.dirty.end());
+        if (b.dirty.size() * 8 >= b.marked.size()) {
+            // Many marked (a crowd that turns every frame): the marks read in slot order give
+            // the same sorted list as sorting it.
+            b.dirty.clear();
+            for (std::uint32_t slot = 0; slot < b.marked.size(); ++slot) {
+                if (b.marked[slot])
+                    b.dirty.push_back(slot);
+            }
+        } else {
+            std::sort(b.dirty.begin(), b.dirty.end());
+        }
         std::size_t i = 0;
         while (i < b.dirty.size()) {
             std::uint32_t first = b.dirty[i];
@@ -349,8 +397,25 @@ void SpriteBatcher::Sort(BatchData& b, Vec3 position, Vec3 forward)
     }
     if (inOrder)
         return;
-    std::stable_sort(sortKeys.begin(), sortKeys.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    // Usually only a few are out of place (the crowd seen from nearly where it was last
+    // sorted): an insertion sort, stable, puts them back in a fraction of the time. One much
+    // shuffled goes back to its former order and through the library's stable sort.
+    std::size_t moves = 0;
+    const std::size_t mostMoves = 8 * sortKeys.size();
+    for (std::size_t i = 1; i < sortKeys.size() && moves <= mostMoves; ++i) {
+        std::pair<float, std::uint32_t> x = sortKeys[i];
+        std::size_t j = i;
+        for (; j > 0 && x.first < sortKeys[j - 1].first; --j)
+            sortKeys[j] = sortKeys[j - 1];
+        sortKeys[j] = x;
+        moves += i - j;
+    }
+    if (moves > mostMoves) {
+        std::sort(sortKeys.begin(), sortKeys.end(),
+                  [](const auto& x, const auto& y) { return x.second < y.second; });
+        std::stable_sort(sortKeys.begin(), sortKeys.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+    }
     sortData.resize(b.data.size());
     sortBounds.resize(b.bounds.size());
     sortOwners.resize(b.owners.size());

@@ -1,9 +1,11 @@
 #pragma once
-// Retained sprites, kept in one vertex buffer per (picture sheet, emission map, lit) batch: each
-// sprite is its four corners, already placed in the world (176 bytes). A sheet is a texture
-// array holding every picture of one size and filtering (the renderer keeps it, see Placement),
-// so a crowd showing many pictures draws with one call, nearest first across all of them. Changing a sprite
-// rewrites its corners in the CPU copy and marks them; Upload sends only the marked runs.
+// Retained sprites, kept in one vertex buffer per batch of (picture sheet, emission map, lit,
+// plain): each sprite is its four corners, already placed in the world (176 bytes). A sheet is a
+// texture array holding every picture of one size and filtering (the renderer keeps it, see
+// Placement), so a crowd showing many pictures draws with one call, nearest first across all of
+// them. Plain sprites (white, glowing nowhere, the default cut-off: most of them) go apart, to a
+// program that passes fewer values per corner. Changing a sprite rewrites its corners in the CPU
+// copy and marks them; Upload sends only the marked runs.
 // Hiding or re-texturing a sprite moves the batch's last sprite into its place (one more
 // marked sprite), so a batch stays packed and draws with one call.
 //
@@ -36,6 +38,9 @@ namespace fs::render {
 class SpriteBatcher
 {
 public:
+    /// The alpha cut-off of sprites drawn by the plain program (most sprites: the default).
+    static constexpr float kPlainCutoff = 0.5f;
+
     /// Where a picture lives: the renderer's sheet (a texture array) and the layer in it.
     struct Placement
     {
@@ -49,6 +54,7 @@ public:
         int sheet = 0;
         TextureId emissionMap;
         bool lit = true;
+        bool plain = false; ///< every sprite white, glowing nowhere, cut out at kPlainCutoff
         GLuint vao = 0;
         GLuint vbo = 0;
         std::size_t count = 0; ///< sprites in the batch
@@ -113,8 +119,11 @@ private:
         std::uint32_t slot = 0;
     };
 
+    using BatchKey = std::tuple<int, std::uint32_t, std::uint32_t, bool, bool>;
+
     struct BatchData
     {
+        BatchKey key;
         Batch info;
         std::vector<Instance> data;
         std::vector<SpriteId> owners;
@@ -129,9 +138,12 @@ private:
         Vec3 sortedAlong{0}; // zero: never sorted
     };
 
-    using BatchKey = std::tuple<int, std::uint32_t, std::uint32_t, bool>;
 
     static Instance Pack(const Sprite& sprite, int layer);
+    static bool Plain(const Sprite& sprite);
+    static BatchKey KeyOf(const Sprite& sprite, int sheet);
+    /// Works out the corners' places in the world; true when they changed.
+    static bool Place(const Sprite& sprite, Instance& instance);
     static Vec4 Bounds(const Instance& instance);
     void Insert(SpriteId id, Record& record);
     void RemoveFromBatch(Record& record);

@@ -112,5 +112,43 @@ TEST_F(SpriteSheets, PicturesFilteredByTheQualityLevelShowAtEveryLevel)
     }
 }
 
+TEST_F(SpriteSheets, SpriteTintedGlowingOrCutOtherwiseAndBackShowsEachLook)
+{
+    // Plain sprites (white, no glow, the usual cut-off) draw apart from the others; one sprite
+    // going back and forth between the two, among plain ones of the same picture, shows each look.
+    renderer->SetClearColour({0, 0, 0});
+    TextureId grey = Solid(128, 128, 128, 160);
+    std::vector<SpriteId> row = Row({grey, grey, grey});
+    struct Look
+    {
+        const char* what;
+        Vec4 colour;
+        Vec3 emission;
+        float cutoff;
+        std::array<int, 4> seen;
+    };
+    const Look looks[] = {
+        {"plain", {1, 1, 1, 1}, {0, 0, 0}, 0.5f, {128, 128, 128, 255}},
+        {"tinted", {1, 0.5f, 0, 1}, {0, 0, 0}, 0.5f, {128, 64, 0, 255}},
+        {"plain again", {1, 1, 1, 1}, {0, 0, 0}, 0.5f, {128, 128, 128, 255}},
+        {"glowing", {1, 1, 1, 1}, {0, 0, 0.25f}, 0.5f, {128, 128, 192, 255}},
+        {"cut out above its alpha", {1, 1, 1, 1}, {0, 0, 0}, 0.7f, {0, 0, 0, 255}},
+        {"plain at the end", {1, 1, 1, 1}, {0, 0, 0}, 0.5f, {128, 128, 128, 255}},
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.what);
+        Sprite s = *renderer->GetSprite(row[1]);
+        s.colour = look.colour;
+        s.emissionColour = look.emission;
+        s.alphaCutoff = look.cutoff;
+        renderer->SetSprite(row[1], s);
+        Image image = Frame();
+        EXPECT_EQ(Colour(image, 1), look.seen);
+        EXPECT_EQ(Colour(image, 0), Opaque(128, 128, 128));
+        EXPECT_EQ(Colour(image, 2), Opaque(128, 128, 128));
+        EXPECT_EQ(renderer->Stats().spritesDrawn, 3);
+    }
+}
+
 } // namespace
 } // namespace fs::render::test

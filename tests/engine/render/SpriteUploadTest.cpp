@@ -58,10 +58,33 @@ TEST_F(SpriteUploads, MovingOneSpriteUploadsOnlyThatSprite)
 
 TEST_F(SpriteUploads, ScatteredChangesUploadOnlyTheirOwnRuns)
 {
-    for (int i : {0, 50, 99})
-        renderer->SetSpriteTransform(ids[i], glm::translate(Mat4(1), Vec3(0, 0, 10)));
-    renderer->Render(kWidth, kHeight);
-    EXPECT_EQ(renderer->Stats().spriteBytesUploaded, 3 * kInstanceBytes);
+    // Changes a few slots apart go up as one run; a few changed or many, the same runs.
+    struct Case
+    {
+        const char* what;
+        std::vector<int> moved;
+        long long instancesSent;
+    };
+    std::vector<int> everyOtherOfTheFirst40, everyFifth;
+    for (int i = 0; i < 40; i += 2)
+        everyOtherOfTheFirst40.push_back(i);
+    for (int i = 0; i < 100; i += 5)
+        everyFifth.push_back(i);
+    const Case cases[] = {
+        {"three far apart", {0, 50, 99}, 3},
+        {"two close together", {10, 13}, 4},
+        {"every other of the first 40", everyOtherOfTheFirst40, 39},
+        {"every fifth", everyFifth, 20},
+    };
+    float z = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i : c.moved)
+            renderer->SetSpriteTransform(ids[i], glm::translate(Mat4(1), Vec3(0, 0, z)));
+        renderer->Render(kWidth, kHeight);
+        EXPECT_EQ(renderer->Stats().spriteBytesUploaded, c.instancesSent * kInstanceBytes);
+        z += 1;
+    }
 }
 
 TEST_F(SpriteUploads, HidingOrDestroyingASpriteMovesOnlyTheLastOneIntoItsPlace)
