@@ -350,7 +350,7 @@ float NavWorld::RemainingDistance(NavAgentId id) const
     // told something or wakes.
     if (!a->pending && a->remainingStamp != 0 &&
         (a->remainingStamp == w.stepCount || (a->resting && a->remainingResting)))
-        return a->remaining;
+        return w.Remaining(*a);
     const dtCrowdAgent* ag = w.crowd->getAgent(a->crowdIndex);
     if (a->pending || Pending(ag))
         return Distance(ToVec(ag->npos), a->goal);
@@ -358,10 +358,11 @@ float NavWorld::RemainingDistance(NavAgentId id) const
         return 0;
     if (a->remainingStamp != w.stepCount) {
         a->remaining = w.PathLength(*a, ag);
+        a->remainingKept = false;
         a->remainingStamp = w.stepCount;
     }
     a->remainingResting = a->resting;
-    return a->remaining;
+    return w.Remaining(*a);
 }
 
 bool NavWorld::RemainingDistanceAtMost(NavAgentId id, float metres) const
@@ -389,6 +390,12 @@ bool NavWorld::RemainingDistanceAtMost(NavAgentId id, float metres) const
             if (a.least > metres + LengthSlack(a.least))
                 return false;
         }
+    } else if (a.remainingKept && a.remainingStamp == w.stepCount && a.leastStamp == w.stepCount &&
+               a.hasGoal && a.crowdIndex >= 0 && !a.pending && a.least > metres + LengthSlack(a.least)) {
+        // This step's figure was kept from the path the straight line was measured on (nothing
+        // changed between the two), so the line still tells, as it would have told RemainingDistance.
+        a.mostAsked = INFINITY;
+        return false;
     }
     return RemainingDistance(id) <= metres;
 }

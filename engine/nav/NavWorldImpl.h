@@ -178,6 +178,7 @@ struct NavWorld::Impl
         mutable std::uint64_t remainingStamp = 0;
         mutable bool remainingResting =
             false; // `remaining` was worked out while it rests, and holds till it wakes
+        mutable bool remainingKept = false; // `remaining` is still to be worked out from `kept`
         // When RemainingDistanceAtMost answered this step without working `remaining` out: the
         // straight line it went by (no less than `remaining` would have been then), and the largest
         // limit ever asked of this agent (infinite once RemainingDistance itself was asked).
@@ -201,6 +202,8 @@ struct NavWorld::Impl
         bool cutShort = false;    // the last plan stopped short of the goal: plan again near its end
         bool warnedRefused = false;
         RouteWindow route;
+        // The path as it was when this step's `remaining` was fixed (KeepFigure), until it is asked.
+        mutable RouteWindow::Kept kept;
         Vec3 plannedGoal{}; // `goal` when the path was last planned: how far stretching has taken it
         float drift = 0;
     };
@@ -417,9 +420,12 @@ struct NavWorld::Impl
 
     float PathLength(const Agent& a, const dtCrowdAgent* ag) const;
 
+    /// `remaining`, worked out first if KeepFigure left it to be.
+    float Remaining(const Agent& a) const;
+
     /// Before a change that leaves this step's `remaining` standing (a stretched path, a settled
     /// position): when RemainingDistanceAtMost skipped working it out this step and a limit asked
-    /// before might need it, works it out now, as it was.
+    /// before might need it, fixes it as it is now (it is worked out from what was kept when asked).
     void KeepFigure(const Agent& a) const;
 
     /// Distance to the end of the path through the corners the crowd steers by; exact when the

@@ -152,20 +152,38 @@ void NavWorld::Impl::KeepFigure(const Agent& a) const
     const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
     if (Pending(ag) || ag->targetState != DT_CROWDAGENT_TARGET_VALID)
         return;
-    a.remaining = PathLength(a, ag);
+    // Working the length out costs a search along the whole path; most of the time nobody asks
+    // for it before the step ends, so only what it goes by is kept.
+    a.route.Keep(*ag, a.kept);
+    a.remainingKept = true;
     a.remainingStamp = stepCount;
     a.remainingResting = false;
 }
 
+namespace {
+float Length(const std::vector<Vec3>& corners)
+{
+    float length = 0;
+    for (std::size_t i = 1; i < corners.size(); ++i)
+        length += Distance(corners[i - 1], corners[i]);
+    return length;
+}
+} // namespace
+
 float NavWorld::Impl::PathLength(const Agent& a, const dtCrowdAgent* ag) const
 {
     a.route.Corners(*ag, *query, cornerScratch, routeScratch);
-    if (cornerScratch.empty())
-        return 0;
-    float length = 0;
-    for (std::size_t i = 1; i < cornerScratch.size(); ++i)
-        length += Distance(cornerScratch[i - 1], cornerScratch[i]);
-    return length;
+    return Length(cornerScratch);
+}
+
+float NavWorld::Impl::Remaining(const Agent& a) const
+{
+    if (a.remainingKept) {
+        RouteWindow::Corners(a.kept, *query, cornerScratch, routeScratch);
+        a.remaining = Length(cornerScratch);
+        a.remainingKept = false;
+    }
+    return a.remaining;
 }
 
 std::optional<float> NavWorld::Impl::CornerDistance(const dtCrowdAgent* ag)

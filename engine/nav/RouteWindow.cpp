@@ -204,20 +204,45 @@ int RouteWindow::WholePath(const dtCrowdAgent& agent, dtPolyRef* out, int max) c
     return n;
 }
 
-void RouteWindow::Corners(const dtCrowdAgent& agent, const dtNavMeshQuery& query, std::vector<Vec3>& out,
-                          Scratch& scratch) const
+void RouteWindow::Keep(const dtCrowdAgent& agent, Kept& out) const
 {
-    out.clear();
+    out.polys.clear();
+    out.from = ToVec(agent.npos);
+    out.end = end;
+    out.onePolygon = false;
     if (route.empty() || agent.corridor.getPathCount() <= 0)
         return;
     if (agent.corridor.getPathCount() == 1 && windowEnd + 1 >= static_cast<int>(route.size())) {
+        out.onePolygon = true;
+        out.polys.push_back(agent.corridor.getFirstPoly());
+        return;
+    }
+    out.polys.resize(kMaxWhole);
+    out.polys.resize(static_cast<std::size_t>(WholePath(agent, out.polys.data(), kMaxWhole)));
+}
+
+void RouteWindow::Corners(const dtCrowdAgent& agent, const dtNavMeshQuery& query, std::vector<Vec3>& out,
+                          Scratch& scratch) const
+{
+    Kept& now = scratch.now;
+    Keep(agent, now);
+    Corners(now, query, out, scratch);
+}
+
+void RouteWindow::Corners(const Kept& kept, const dtNavMeshQuery& query, std::vector<Vec3>& out,
+                          Scratch& scratch)
+{
+    out.clear();
+    if (kept.polys.empty())
+        return;
+    if (kept.onePolygon) {
         // One polygon from here to the end (a guard at its post): the straight path is the two
         // points, each kept inside the polygon, as the full search would find them.
-        const dtPolyRef poly = agent.corridor.getFirstPoly();
+        const dtPolyRef poly = kept.polys.front();
         float from[3], to[3];
-        if (!poly || dtStatusFailed(query.closestPointOnPolyBoundary(poly, agent.npos, from)) ||
-            dtStatusFailed(query.closestPointOnPolyBoundary(poly, &end.x, to))) {
-            out.push_back(ToVec(agent.npos));
+        if (!poly || dtStatusFailed(query.closestPointOnPolyBoundary(poly, &kept.from.x, from)) ||
+            dtStatusFailed(query.closestPointOnPolyBoundary(poly, &kept.end.x, to))) {
+            out.push_back(kept.from);
             return;
         }
         out.push_back(ToVec(from));
@@ -225,14 +250,13 @@ void RouteWindow::Corners(const dtCrowdAgent& agent, const dtNavMeshQuery& query
             out.push_back(ToVec(to));
         return;
     }
-    scratch.polys.resize(kMaxWhole);
     scratch.points.resize(static_cast<std::size_t>(kMaxWhole) * 3);
-    const int n = WholePath(agent, scratch.polys.data(), kMaxWhole);
     int count = 0;
-    if (dtStatusFailed(query.findStraightPath(agent.npos, &end.x, scratch.polys.data(), n,
-                                              scratch.points.data(), nullptr, nullptr, &count, kMaxWhole)) ||
+    if (dtStatusFailed(query.findStraightPath(&kept.from.x, &kept.end.x, kept.polys.data(),
+                                              static_cast<int>(kept.polys.size()), scratch.points.data(),
+                                              nullptr, nullptr, &count, kMaxWhole)) ||
         count <= 0) {
-        out.push_back(ToVec(agent.npos));
+        out.push_back(kept.from);
         return;
     }
     for (int i = 0; i < count; ++i)

@@ -49,16 +49,31 @@ public:
     bool StretchEnd(Vec3 goal, SurfaceWalk& walk, const dtNavMeshQuery& query, const dtQueryFilter& filter,
                     float climb, bool& applyNeeded);
 
+    /// What Corners goes by, kept as it is at one moment so that the corners of that moment can
+    /// be had later, after the route and the agent have moved on.
+    struct Kept
+    {
+        std::vector<dtPolyRef> polys; // the polygons walked (one: the agent's own, up to the end)
+        Vec3 from{}, end{};
+        bool onePolygon = false;
+    };
+
     /// Buffers for Corners, kept by the caller so that asking costs no allocation.
     struct Scratch
     {
-        std::vector<dtPolyRef> polys;
+        Kept now;
         std::vector<float> points;
     };
 
     /// The corners from the agent to the end of the route (at most kMaxPolys + kWindow), start first.
     void Corners(const dtCrowdAgent& agent, const dtNavMeshQuery& query, std::vector<Vec3>& out,
                  Scratch& scratch) const;
+
+    /// Keeps what Corners goes by now.
+    void Keep(const dtCrowdAgent& agent, Kept& out) const;
+    /// Corners as they were when `kept` was kept.
+    static void Corners(const Kept& kept, const dtNavMeshQuery& query, std::vector<Vec3>& out,
+                        Scratch& scratch);
 
     /// Metres, at least: the straight line between the first and last of Corners (no path through
     /// them is shorter), found without walking the path. Nullopt when Corners might stop short of
