@@ -380,7 +380,7 @@ bool NavWorld::RemainingDistanceAtMost(NavAgentId id, float metres) const
         const dtCrowdAgent* ag = w.crowd->getAgent(a.crowdIndex);
         if (!Pending(ag) && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
             if (a.leastStamp != w.stepCount) {
-                const std::optional<float> least = a.route.LeastLength(*ag, *w.query);
+                const std::optional<float> least = a.route.LeastLength(*ag, *w.query, w.endMemo);
                 if (!least)
                     return RemainingDistance(id) <= metres;
                 a.least = *least;
@@ -670,6 +670,7 @@ int NavWorld::SetGatesOpen(Vec3 boundsMin, Vec3 boundsMax, bool open)
         return 0;
     // Paths planned before may cross a gate just shut, or end short of one just opened.
     w.snapMemo.valid = false;
+    w.endMemo.valid = false;
     for (Impl::Agent& a : w.agents)
         if (a.used && a.hasGoal && a.crowdIndex >= 0)
             w.MarkPending(a);

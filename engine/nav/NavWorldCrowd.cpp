@@ -139,6 +139,11 @@ bool NavWorld::Impl::Enter(int slot, Vec3 where)
 int NavWorld::Impl::AddToCrowd(Vec3 where, const dtCrowdAgentParams& params)
 {
     flippedScratch.clear();
+    // With nobody resting (a level being loaded), the first inactive slot is the first free one.
+    const auto restingEnd =
+        crowdResting.begin() + std::min<std::ptrdiff_t>(crowdCapacity, std::ssize(crowdResting));
+    if (std::find(crowdResting.begin(), restingEnd, std::uint8_t{1}) == restingEnd)
+        return crowd->addAgent(&where.x, &params);
     for (int i = 0; i < crowdCapacity; ++i) {
         dtCrowdAgent* ag = crowd->getEditableAgent(i);
         if (ag->active)
@@ -285,6 +290,7 @@ void NavWorld::Impl::DropMesh()
     mesh.reset();
     surfaceWalk.Forget();
     snapMemo.valid = false;
+    endMemo.valid = false;
     crowdCount = 0;
     crowdCapacity = 0;
     crowdMaxRadius = 0;

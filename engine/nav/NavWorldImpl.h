@@ -253,6 +253,7 @@ struct NavWorld::Impl
         Vec3 found{};
     };
     mutable SnapMemo snapMemo;
+    mutable RouteWindow::EndMemo endMemo;
 
     Impl()
     {

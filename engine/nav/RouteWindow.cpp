@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace fs {
 
@@ -175,7 +176,8 @@ bool RouteWindow::StretchEnd(Vec3 goal, SurfaceWalk& walk, const dtNavMeshQuery&
     return true;
 }
 
-std::optional<float> RouteWindow::LeastLength(const dtCrowdAgent& agent, const dtNavMeshQuery& query) const
+std::optional<float> RouteWindow::LeastLength(const dtCrowdAgent& agent, const dtNavMeshQuery& query,
+                                              EndMemo& ends) const
 {
     const int count = agent.corridor.getPathCount();
     if (route.empty() || count <= 0)
@@ -185,12 +187,20 @@ std::optional<float> RouteWindow::LeastLength(const dtCrowdAgent& agent, const d
         return std::nullopt;
     // The straight path starts and ends at these points, each kept inside its polygon.
     const dtPolyRef last = beyond > 0 ? route.back() : agent.corridor.getLastPoly();
-    float from[3], to[3];
+    float from[3];
     if (!agent.corridor.getFirstPoly() || !last ||
-        dtStatusFailed(query.closestPointOnPolyBoundary(agent.corridor.getFirstPoly(), agent.npos, from)) ||
-        dtStatusFailed(query.closestPointOnPolyBoundary(last, &end.x, to)))
+        dtStatusFailed(query.closestPointOnPolyBoundary(agent.corridor.getFirstPoly(), agent.npos, from)))
         return std::nullopt;
-    return Distance(ToVec(from), ToVec(to));
+    if (!ends.valid || ends.poly != last || std::memcmp(&ends.asked, &end, sizeof end) != 0) {
+        float to[3];
+        if (dtStatusFailed(query.closestPointOnPolyBoundary(last, &end.x, to)))
+            return std::nullopt;
+        ends.valid = true;
+        ends.poly = last;
+        ends.asked = end;
+        dtVcopy(ends.found, to);
+    }
+    return Distance(ToVec(from), ToVec(ends.found));
 }
 
 int RouteWindow::WholePath(const dtCrowdAgent& agent, dtPolyRef* out, int max) const

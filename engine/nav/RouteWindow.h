@@ -78,7 +78,17 @@ public:
     /// Metres, at least: the straight line between the first and last of Corners (no path through
     /// them is shorter), found without walking the path. Nullopt when Corners might stop short of
     /// the end (a path too long for it) or the end points cannot be had.
-    std::optional<float> LeastLength(const dtCrowdAgent& agent, const dtNavMeshQuery& query) const;
+    /// `ends` remembers the last end point found (a crowd chasing one target asks for the same
+    /// one once per agent); it must be forgotten when the mesh changes.
+    struct EndMemo
+    {
+        bool valid = false;
+        dtPolyRef poly = 0;
+        Vec3 asked{};
+        float found[3] = {};
+    };
+    std::optional<float> LeastLength(const dtCrowdAgent& agent, const dtNavMeshQuery& query,
+                                     EndMemo& ends) const;
 
 private:
     /// The corridor's polygons followed by the route beyond the window.
