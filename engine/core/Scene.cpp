@@ -397,23 +397,34 @@ GameObject* Scene::FindWithTag(std::string_view tag) const
 
 GameObject* Scene::FindWithTag(std::string_view tag, std::size_t& activeCount) const
 {
-    // Every enemy asks for the player on every frame: the last answer stands until an object
-    // comes, goes, changes its tag or is switched on or off.
-    if (tagMemo_.version != tagsVersion_ || tagMemo_.tag != tag) {
-        tagMemo_.found = nullptr;
-        tagMemo_.count = 0;
+    // Every enemy asks for the player and the camera on every frame: the last answer for each
+    // tag stands until an object comes, goes, changes its tag or is switched on or off.
+    TagMemo* memo = nullptr;
+    for (TagMemo& m : tagMemos_)
+        if (m.version != 0 && m.tag == tag) {
+            memo = &m;
+            break;
+        }
+    if (!memo) {
+        memo = &tagMemos_[nextTagMemo_];
+        nextTagMemo_ = (nextTagMemo_ + 1) % kTagMemos;
+        memo->tag = tag;
+        memo->version = 0;
+    }
+    if (memo->version != tagsVersion_) {
+        memo->found = nullptr;
+        memo->count = 0;
         if (auto it = byTag_.find(tag); it != byTag_.end())
             for (GameObject* o : it->second)
                 if (o->activeInHierarchy_ && !o->removed_) {
-                    if (!tagMemo_.found)
-                        tagMemo_.found = o;
-                    ++tagMemo_.count;
+                    if (!memo->found)
+                        memo->found = o;
+                    ++memo->count;
                 }
-        tagMemo_.tag = tag;
-        tagMemo_.version = tagsVersion_;
+        memo->version = tagsVersion_;
     }
-    activeCount = tagMemo_.count;
-    return tagMemo_.found;
+    activeCount = memo->count;
+    return memo->found;
 }
 
 GameObject* Scene::Find(std::string_view nameOrPath) const

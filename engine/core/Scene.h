@@ -73,9 +73,13 @@ public:
     }
 
     const std::vector<GameObject*>& Roots() const { return roots_; }
-    /// Moves on whenever an object comes or goes, changes its parent or gets a component: what
-    /// ForEachObject visits, in what order, with what components, may have changed.
+    /// Moves on whenever an object comes or goes, changes its parent or its name, gets a component
+    /// or loses one: what ForEachObject visits, in what order, with what components and names, may
+    /// have changed. While it stands, no object or component of the scene has been removed.
     std::uint64_t StructureVersion() const { return structureVersion_; }
+    /// Moves on whenever an object comes, goes, is switched on or off or changes its tag: with
+    /// StructureVersion, what the lookups among active objects find may have changed.
+    std::uint64_t ActivityVersion() const { return tagsVersion_; }
     /// Every object (active or not, not removed), depth first in hierarchy order.
     void ForEachObject(const std::function<void(GameObject&)>& visit) const;
     std::size_t ObjectCount() const;
@@ -184,7 +188,10 @@ private:
         std::size_t count = 0;
         std::uint64_t version = 0;
     };
-    mutable TagMemo tagMemo_;
+    // Every enemy asks for the player and the camera in turn: one answer kept per tag.
+    static constexpr std::size_t kTagMemos = 4;
+    mutable TagMemo tagMemos_[kTagMemos];
+    mutable std::size_t nextTagMemo_ = 0;
 };
 
 } // namespace fs

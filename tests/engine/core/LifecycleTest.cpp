@@ -222,6 +222,39 @@ TEST_F(Lifecycle, LookupsFindActiveObjectsByTagNameAndPath)
     EXPECT_EQ(scene.FindWithTag("Boss"), boss);
 }
 
+TEST_F(Lifecycle, TagLookupsAskedInTurnEachFollowEveryChange)
+{
+    // Several tags asked round and round, as thousands of enemies ask for the player and the
+    // camera in turn; then more tags than answers are kept.
+    const char* tags[] = {"Player", "MainCamera", "Enemy", "Door", "Exit"};
+    std::vector<GameObject*> first;
+    for (const char* tag : tags) {
+        GameObject* o = scene.CreateObject(std::string(tag) + " 1");
+        o->SetTag(tag);
+        first.push_back(o);
+    }
+    GameObject* spare = scene.CreateObject("Spare");
+    auto expect = [&](std::vector<GameObject*> want, std::vector<std::size_t> counts, const char* what) {
+        SCOPED_TRACE(what);
+        for (std::size_t asked : {std::size_t{3}, std::size(tags), std::size_t{3}})
+            for (int round = 0; round < 3; ++round)
+                for (std::size_t i = 0; i < asked; ++i) {
+                    std::size_t count = 99;
+                    EXPECT_EQ(scene.FindWithTag(tags[i], count), want[i]) << tags[i];
+                    EXPECT_EQ(count, counts[i]) << tags[i];
+                }
+    };
+    expect(first, {1, 1, 1, 1, 1}, "one of each");
+    spare->SetTag("Enemy");
+    expect(first, {1, 1, 2, 1, 1}, "a second enemy, made later");
+    first[2]->SetActive(false);
+    expect({first[0], first[1], spare, first[3], first[4]}, {1, 1, 1, 1, 1}, "the first enemy off");
+    scene.DestroyImmediate(first[1]);
+    expect({first[0], nullptr, spare, first[3], first[4]}, {1, 0, 1, 1, 1}, "the camera removed");
+    spare->SetTag("MainCamera");
+    expect({first[0], spare, nullptr, first[3], first[4]}, {1, 1, 0, 1, 1}, "the spare retagged");
+}
+
 TEST_F(Lifecycle, MessagesReachOnlyEnabledComponentsOfActiveObjects)
 {
     GameObject* o = scene.CreateObject("Target");
