@@ -44,6 +44,15 @@ Engine& GameObject::Context() const
     return scene_->GetEngine();
 }
 
+void GameObject::SetName(std::string name)
+{
+    if (name == name_)
+        return;
+    name_ = std::move(name);
+    if (scene_)
+        scene_->OnChildrenChanged();
+}
+
 void GameObject::SetTag(std::string tag)
 {
     if (tag == tag_)

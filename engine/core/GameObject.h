@@ -35,7 +35,9 @@ public:
 
     // ---- identity ----
     const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    /// Lookups by name kept by the scene's users follow: a rename moves the scene's structure
+    /// version on.
+    void SetName(std::string name);
     const std::string& Tag() const { return tag_; }
     void SetTag(std::string tag);
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }

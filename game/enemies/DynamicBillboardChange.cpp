@@ -70,9 +70,21 @@ void DynamicBillboardChange::GetAngle()
     if (!camera)
         return;
     // Without eyes the enemy's own object gives its facing.
-    GameObject* eyes = Object().FindChild("Vision");
+    GameObject* eyes = Eyes();
     const Vec3 v = (eyes ? eyes : &Object())->Forward();
     ChangeSprite(IndexFor(camera->Forward(), v, camera->Right()));
+}
+
+GameObject* DynamicBillboardChange::Eyes()
+{
+    // Ten thousand enemies ask every frame. While the version stands no object has been removed,
+    // renamed or moved to another parent, so the child found last time is still the answer.
+    const std::uint64_t version = GetScene().StructureVersion();
+    if (version != eyesVersion_) {
+        eyes_ = Object().FindChild("Vision");
+        eyesVersion_ = version;
+    }
+    return eyes_;
 }
 
 void DynamicBillboardChange::ChangeSprite(int index)

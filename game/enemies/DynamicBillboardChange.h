@@ -6,6 +6,7 @@
 #include "engine/core/Assets.h"
 #include "engine/core/Component.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,4 +45,12 @@ public:
     static int IndexFor(fs::Vec3 c, fs::Vec3 v, fs::Vec3 r);
 
     static void Describe(fs::TypeInfo<DynamicBillboardChange>& t);
+
+private:
+    /// The child "Vision", looked up again only when the scene's objects, names or parents have
+    /// changed since the last look.
+    fs::GameObject* Eyes();
+
+    fs::GameObject* eyes_ = nullptr;
+    std::uint64_t eyesVersion_ = 0;
 };

@@ -140,7 +140,7 @@ bool EnemyStates::EnemySpotted()
     // Without a player there is nobody to see.
     if (!player || !eyes || !physics_)
         return false;
-    if (auto* look = eyes->GetComponent<Vision>())
+    if (Vision* look = LookOf(*eyes))
         look->HoldFacing();
     const Vec3 e = Object().Position();
     const Vec3 d = player->Position() - e;
@@ -173,6 +173,19 @@ bool EnemyStates::EnemySpotted()
     chaseTarget = hit.object;
     lastKnownPosition = hit.object->Position();
     return true;
+}
+
+Vision* EnemyStates::LookOf(GameObject& eyes)
+{
+    // While the version stands nothing has been removed or added, so the same eyes (not another
+    // object made where a removed one was) still carry the same component.
+    const std::uint64_t version = GetScene().StructureVersion();
+    if (&eyes != lookEyes_ || version != lookVersion_) {
+        look_ = eyes.GetComponent<Vision>();
+        lookEyes_ = &eyes;
+        lookVersion_ = version;
+    }
+    return look_;
 }
 
 bool EnemyStates::InCone(Vec3 d, Vec3 f, float dd)

@@ -9,6 +9,7 @@
 #include "game/enemies/EnemyAttackType.h"
 #include "game/enemies/IEnemyAI.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class PatrolState;
 class AlertState;
 class ChaseState;
 class AttackState;
+class Vision;
 
 class EnemyStates : public fs::Component
 {
@@ -88,7 +90,14 @@ private:
     /// Whether `d` (squared length `dd`) lies inside the view cone about `f`; the edge does not count.
     bool InCone(fs::Vec3 d, fs::Vec3 f, float dd);
 
+    /// The eyes' Vision component, looked up again only when the eyes or the scene's objects
+    /// and components have changed since the last look.
+    Vision* LookOf(fs::GameObject& eyes);
+
     fs::PhysicsService* physics_ = nullptr;
+    fs::GameObject* lookEyes_ = nullptr;
+    Vision* look_ = nullptr;
+    std::uint64_t lookVersion_ = 0;
     float coneHalf_ = -1; // the half angle coneCos_ was worked out for
     float coneCos_ = 0;
     fs::Vec3 post_{0};

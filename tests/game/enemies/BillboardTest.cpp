@@ -11,6 +11,8 @@
 #include "game/enemies/ProceduralAnimation.h"
 #include "game/enemies/StaticBillboardChange.h"
 
+#include <functional>
+
 using namespace fs;
 using namespace fs::test;
 
@@ -167,6 +169,61 @@ TEST_F(Dynamic, WithoutEyesTheEnemysOwnFacingCounts)
     enemy->SetRotation(AngleAxis(180, kUp));
     Step();
     EXPECT_EQ(Shown(renderer), "front");
+}
+
+TEST_F(Dynamic, TheEyesAndTheCameraAreFoundAfreshWhenTheSceneChangesBetweenFrames)
+{
+    // The enemy's own object faces away from the camera (the back), its eyes face the camera (the
+    // front): the picture tells which of the two gave the facing, frame after frame.
+    GameObject* elsewhere = Make("Elsewhere");
+    Create();
+    Look({0, 1.6f, -6}, 0);
+    eyes->SetRotation(AngleAxis(180, kUp));
+    Step();
+    ASSERT_EQ(Shown(renderer), "front");
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* shown;
+    };
+    GameObject* second = nullptr;
+    const Change changes[] = {
+        {"the eyes renamed", [&] { eyes->SetName("Eyes"); }, "back"},
+        {"named back", [&] { eyes->SetName("Vision"); }, "front"},
+        {"moved to another parent", [&] { eyes->SetParent(elsewhere); }, "back"},
+        {"moved back", [&] { eyes->SetParent(enemy); }, "front"},
+        {"removed", [&] { engine.GetScene().DestroyImmediate(eyes); }, "back"},
+        {"new eyes made, looking to the viewer's right",
+         [&] {
+             eyes = Make("Vision", enemy);
+             eyes->SetRotation(AngleAxis(90, kUp));
+         },
+         "right"},
+        {"a later camera",
+         [&] {
+             second = Make("Second Camera");
+             second->SetTag("MainCamera");
+         },
+         "right"},
+        {"the first camera switched off, the second looks the other way",
+         [&] {
+             second->SetRotation(AngleAxis(180, kUp));
+             camera->SetActive(false);
+         },
+         "left"},
+        {"the first camera back on", [&] { camera->SetActive(true); }, "right"},
+        {"the first camera untagged", [&] { camera->SetTag("Untagged"); }, "left"},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        Step();
+        EXPECT_EQ(Shown(renderer), c.shown);
+        Step();
+        EXPECT_EQ(Shown(renderer), c.shown) << "and on the frame after";
+    }
 }
 
 TEST_F(Dynamic, ADeadEnemyShowsItsDeathPictureWhateverTheAngleAndAnEmptyBodyNeverDies)

@@ -240,6 +240,37 @@ TEST_F(Eyes, AnEnemyWithItsBackToThePlayerDoesNotSeeItOnItsFirstFrame)
     EXPECT_EQ(guard.states->CurrentStateName(), "Chase");
 }
 
+TEST_F(Eyes, TheSightTestGivesBackTheFacingOfWhicheverEyesCarryAVisionAtThatMoment)
+{
+    Build({-15, 0, -15});
+    EnemyParts guard = MakeEnemy("Guard", {0, 0, 0}, 0, true);
+    GameObject* spare = Make("Spare eyes", guard.object);
+    spare->SetLocalPosition({0, 1.5f, 0});
+    Add<Vision>(spare);
+    Create();
+    Run(0.1f);
+    const Vec3 away = AngleAxis(120, kUp) * kForward;
+    // Turned by hand between frames, as a billboard turns them: does the sight test turn them back?
+    auto turnedBack = [&](GameObject* eyes) {
+        eyes->SetRotation(AngleAxis(120, kUp));
+        guard.states->EnemySpotted();
+        return glm::dot(eyes->Forward(), away) < 0.99f;
+    };
+    EXPECT_TRUE(turnedBack(guard.eyes)) << "eyes with a Vision";
+    Vision* look = guard.eyes->GetComponent<Vision>();
+    engine.GetScene().Destroy(look);
+    Step();
+    EXPECT_FALSE(turnedBack(guard.eyes)) << "their Vision removed";
+    guard.states->vision = spare;
+    EXPECT_TRUE(turnedBack(spare)) << "other eyes, with a Vision of their own";
+    guard.states->vision = guard.eyes;
+    EXPECT_FALSE(turnedBack(guard.eyes)) << "back to the first, still without one";
+    guard.eyes->SetRotation(Identity()); // the new one starts with the facing they have
+    guard.eyes->AddComponent<Vision>();
+    Step();
+    EXPECT_TRUE(turnedBack(guard.eyes)) << "a new Vision on the first";
+}
+
 TEST_F(Eyes, AGuardsEyesKeepTheirFacingAndADeadEnemysEyesStop)
 {
     Build({-15, 0, -15});
