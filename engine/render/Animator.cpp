@@ -81,10 +81,23 @@ void Animator::ShowFrame()
         return;
     shownFrame_ = frame;
     const std::shared_ptr<Sprite>& sprite = s.frames[static_cast<std::size_t>(frame)];
-    if (SpriteRenderer* sr = GetComponent<SpriteRenderer>())
-        sr->sprite = sprite;
-    if (Image* image = GetComponent<Image>())
-        image->sprite = sprite;
+    FindTargets();
+    if (targetRenderer_)
+        targetRenderer_->sprite = sprite;
+    if (targetImage_)
+        targetImage_->sprite = sprite;
+}
+
+void Animator::FindTargets()
+{
+    // Without a scene (a template's animator) there is no version to trust.
+    const Scene* scene = Object().GetScene();
+    const std::uint64_t version = scene ? scene->StructureVersion() : 0;
+    if (version != 0 && version == targetsVersion_)
+        return;
+    targetRenderer_ = GetComponent<SpriteRenderer>();
+    targetImage_ = GetComponent<Image>();
+    targetsVersion_ = version;
 }
 
 void Animator::Warn(const std::string& what, const std::string& name) const

@@ -25,6 +25,7 @@
 
 namespace fs {
 
+class Image;
 class RenderService;
 
 /// What the player looks through: from its object, along the object's forward axis (+z), with
@@ -254,7 +255,14 @@ private:
     void ShowFrame();
     void Warn(const std::string& what, const std::string& name) const;
 
+    /// Where frames are shown: the object's SpriteRenderer and Image, looked up again only when
+    /// the scene's objects or components have changed since.
+    void FindTargets();
+
     ServiceLink link_;
+    SpriteRenderer* targetRenderer_ = nullptr;
+    Image* targetImage_ = nullptr;
+    std::uint64_t targetsVersion_ = 0;
     /// The controller the state below belongs to (kept alive while it is in use).
     std::shared_ptr<AnimatorController> bound_;
     int state_ = -1;

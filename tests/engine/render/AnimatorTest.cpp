@@ -239,6 +239,29 @@ TEST_F(Animation, DrivesAUiImageOnItsObject)
     EXPECT_EQ(image->sprite->path, "art/f2.png");
 }
 
+TEST_F(Animation, FramesGoToTheRendererAndImageTheObjectHasAtThatMoment)
+{
+    // Between frames the object gains and loses the parts the frames are shown on.
+    Animator* a = MakeAnimated(false);
+    GameObject& o = a->Object();
+    Step();
+    auto* image = o.AddComponent<fs::Image>();
+    a->Play("Shot");
+    ASSERT_TRUE(image->sprite);
+    EXPECT_EQ(image->sprite->path, "art/f2.png") << "an image added after the first frame";
+    sr = o.AddComponent<SpriteRenderer>();
+    Step(2); // Shot's second frame
+    EXPECT_EQ(Shown(), "art/f3.png") << "a renderer added later";
+    EXPECT_EQ(image->sprite->path, "art/f3.png");
+    engine->GetScene().Destroy(image);
+    Step(); // the image goes at the end of this frame
+    fs::Image* second = o.AddComponent<fs::Image>();
+    Step(); // Shot's last frame
+    EXPECT_EQ(Shown(), "art/f4.png");
+    ASSERT_TRUE(second->sprite) << "a new image in place of a removed one";
+    EXPECT_EQ(second->sprite->path, "art/f4.png");
+}
+
 TEST_F(Animation, ReEnabledAnimatorStartsOverFromTheDefaultState)
 {
     Animator* a = MakeAnimated();
