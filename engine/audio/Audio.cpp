@@ -673,6 +673,11 @@ int AudioSystem::VoiceCount() const
                                           [&](const Impl::Voice& v) { return !impl->Finished(v); }));
 }
 
+Vec3 AudioSystem::ListenerPosition() const
+{
+    return impl->listenerPosition;
+}
+
 void AudioSystem::SetListener(Vec3 position, Quat rotation)
 {
     Impl& s = *impl;

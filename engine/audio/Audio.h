@@ -175,6 +175,7 @@ public:
 
     /// The ears: position in metres and rotation (looking along its +z, +x to the right).
     void SetListener(Vec3 position, Quat rotation);
+    Vec3 ListenerPosition() const;
     /// Multiplies every source's volume (not the music's).
     void SetEffectsVolume(float volume);
     float EffectsVolume() const;

@@ -58,7 +58,7 @@ void AudioService::AfterUpdates(float)
         return;
     Scene& scene = engine_.GetScene();
     GameObject* ears = nullptr;
-    if (AudioListener* l = scene.FindComponent<AudioListener>())
+    if (AudioListener* l = Listener(scene))
         ears = &l->Object();
     else
         ears = scene.FindWithTag("MainCamera");
@@ -73,6 +73,17 @@ void AudioService::AfterUpdates(float)
         s.positionVersion_ = o.TransformVersion();
     }
     system_->Update();
+}
+
+AudioListener* AudioService::Listener(Scene& scene)
+{
+    // Walking the whole scene for it every frame costs thousands of type checks in a big level.
+    if (scene.StructureVersion() != listenerStructure_ || scene.ActivityVersion() != listenerActivity_) {
+        listener_ = scene.FindComponent<AudioListener>();
+        listenerStructure_ = scene.StructureVersion();
+        listenerActivity_ = scene.ActivityVersion();
+    }
+    return listener_;
 }
 
 void AudioService::OnSceneUnloading(Scene&) {}

@@ -7,6 +7,7 @@
 #include "engine/core/ServiceList.h"
 #include "engine/core/Subsystem.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,9 +15,11 @@
 
 namespace fs {
 
+class AudioListener;
 class AudioSystem;
 class AudioSource;
 class Engine;
+class Scene;
 
 class AudioService : public Subsystem
 {
@@ -67,8 +70,15 @@ private:
             soundListener_(source, clip);
     }
 
+    /// The scene's first AudioListener, looked up again only when the scene's objects, their
+    /// components or what is switched on have changed since the last look.
+    AudioListener* Listener(Scene& scene);
+
     Engine& engine_;
     std::unique_ptr<AudioSystem> system_;
+    AudioListener* listener_ = nullptr;
+    std::uint64_t listenerStructure_ = 0;
+    std::uint64_t listenerActivity_ = 0;
     ServiceList<Voice> voices_; ///< every AudioSource that has a source on the device
     std::map<std::string, std::uint32_t> clips_;
     std::map<std::string, std::uint32_t> music_;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace fs;
 
 namespace {
@@ -55,6 +57,49 @@ TEST_F(AudioInScene, ASourcePlaysItsClipUntilItEnds)
     for (int i = 0; i < 40; ++i)
         engine->Frame(0.02);
     EXPECT_FALSE(source->IsPlaying()) << "half a second later it is over";
+}
+
+TEST_F(AudioInScene, TheEarsFollowTheFirstActiveListenerAndOtherwiseTheCamera)
+{
+    ASSERT_TRUE(service->System());
+    Scene& scene = engine->GetScene();
+    GameObject* camera = scene.CreateObject("Camera");
+    camera->SetTag("MainCamera");
+    camera->SetPosition({5, 0, 0});
+    GameObject* first = scene.CreateObject("First ears");
+    first->SetPosition({1, 0, 0});
+    first->AddComponent<AudioListener>();
+    GameObject* later = nullptr;
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        Vec3 ears;
+    };
+    const Change changes[] = {
+        {"one listener", [] {}, {1, 0, 0}},
+        {"switched off: the camera", [&] { first->SetActive(false); }, {5, 0, 0}},
+        {"a second listener made",
+         [&] {
+             later = scene.CreateObject("Later ears");
+             later->SetPosition({2, 0, 0});
+             later->AddComponent<AudioListener>();
+         },
+         {2, 0, 0}},
+        {"the first back on: it comes first", [&] { first->SetActive(true); }, {1, 0, 0}},
+        {"the first one's listener removed",
+         [&] { scene.Destroy(first->GetComponent<AudioListener>()); },
+         {1, 0, 0}}, // it goes at the end of the frame
+        {"a frame later", [] {}, {2, 0, 0}},
+        {"the second moved under the first", [&] { later->SetParent(first); }, {2, 0, 0}},
+        {"the first object switched off with it", [&] { first->SetActive(false); }, {5, 0, 0}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        engine->Frame(0.02);
+        EXPECT_EQ(service->System()->ListenerPosition(), c.ears);
+    }
 }
 
 TEST_F(AudioInScene, DisablingASourceStopsItAndPlayOnAwakeStartsIt)
