@@ -112,12 +112,13 @@ void EnemyAnimation::Update()
 
     const NavMeshAgent* agent = agent_.Get();
     const bool moving = agent && agent->Enabled() && glm::length(agent->Velocity()) >= standSpeed;
-    if (hurtLeft_ > 0)
-        pose = "Hurt";
-    else if (attackLeft_ > 0)
-        pose = melee_ ? "Melee" : "Attack";
-    else
-        pose = moving ? "Walk" : "Stand";
+    const char* now = hurtLeft_ > 0     ? "Hurt"
+                      : attackLeft_ > 0 ? (melee_ ? "Melee" : "Attack")
+                      : moving          ? "Walk"
+                                        : "Stand";
+    // Written only when it changes: most enemies hold their pose for many frames.
+    if (pose != now)
+        pose = now;
     const std::vector<std::string>& set = StatesFor(pose);
     // Compared first: ten thousand enemies keep their pictures from one frame to the next.
     if (set.size() >= 4 && board->animStates != set)
