@@ -71,7 +71,7 @@ std::string FieldDocMarkdown()
         } else {
             md += "| field | default |\n|---|---|\n";
             for (const FieldDesc& f : info->fields)
-                md += "| `" + f.name + "` | " + Cell(Value(f.write(self, ctx))) + " |\n";
+                md += "| `" + f.name + "` | " + Cell(Value(FieldValue(f, self, ctx))) + " |\n";
         }
         std::string operations, messages;
         for (const MethodDesc& m : info->methods) {

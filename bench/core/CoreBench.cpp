@@ -1,6 +1,7 @@
 // Frame cost of many objects with an updating component, and the cost of one named message.
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonDocument.h"
 #include "engine/core/TypeRegistry.h"
 
 #include <benchmark/benchmark.h>

@@ -13,6 +13,7 @@
 #include "BenchWindow.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonDocument.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/RenderComponents.h"

@@ -1,5 +1,6 @@
 #include "engine/core/Assets.h"
 
+#include "engine/core/JsonDocument.h"
 #include "engine/core/Storage.h"
 
 #include <cassert>
@@ -67,6 +68,13 @@ bool ReadJsonFile(const std::string& fullPath, const std::string& displayName, J
     }
     return true;
 }
+
+struct AssetLibrary::SpriteFolder
+{
+    float pixelsPerUnit = 32;
+    Vec2 pivot{0.5f, 0.5f};
+    Json sprites = Json::object();
+};
 
 AssetLibrary::AssetLibrary(std::string contentDir, Engine* engine)
     : contentDir_(std::move(contentDir)), engine_(engine)
@@ -185,7 +193,7 @@ const AssetLibrary::SpriteFolder& AssetLibrary::Folder(const std::string& folder
 {
     auto it = folders_.find(folder);
     if (it != folders_.end())
-        return it->second;
+        return *it->second;
     SpriteFolder f;
     std::string metaPath = folder.empty() ? "sprites.json" : folder + "/sprites.json";
     std::string why;
@@ -204,7 +212,7 @@ const AssetLibrary::SpriteFolder& AssetLibrary::Folder(const std::string& folder
                 f.sprites = r["sprites"];
         }
     }
-    return folders_.emplace(folder, std::move(f)).first->second;
+    return *folders_.emplace(folder, std::make_unique<SpriteFolder>(std::move(f))).first->second;
 }
 
 std::shared_ptr<Asset> AssetLibrary::LoadSprite(const std::string& assetPath, LoadErrors& errors)

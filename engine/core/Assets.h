@@ -133,12 +133,7 @@ public:
     bool ReadJson(const std::string& assetPath, JsonDocument& doc, LoadErrors& errors);
 
 private:
-    struct SpriteFolder
-    {
-        float pixelsPerUnit = 32;
-        Vec2 pivot{0.5f, 0.5f};
-        Json sprites = Json::object();
-    };
+    struct SpriteFolder; // a folder's sprites.json, read once
     std::shared_ptr<Asset> LoadSprite(const std::string& assetPath, LoadErrors& errors);
     std::shared_ptr<Asset> LoadDescribed(const std::string& assetPath, const std::string& fullPath,
                                          const TypeInfoBase& described, LoadErrors& errors);
@@ -148,7 +143,7 @@ private:
     Engine* engine_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> cache_;
     std::map<std::type_index, AssetLoader> loaders_;
-    std::map<std::string, SpriteFolder> folders_;
+    std::map<std::string, std::unique_ptr<SpriteFolder>> folders_;
 };
 
 /// Reads a JSON file from disk (size-capped) into a document. Errors name the file and line.

@@ -1,6 +1,7 @@
 #include "engine/core/BindingsFile.h"
 
 #include "engine/core/Assets.h"
+#include "engine/core/JsonDocument.h"
 #include "engine/core/Log.h"
 #include "engine/core/Storage.h"
 

@@ -2,7 +2,7 @@
 /// What the field codecs see while reading level data, writing the state dump and copying
 /// templates.
 
-#include "engine/core/JsonDocument.h"
+#include "engine/core/JsonFwd.h"
 
 #include <functional>
 #include <memory>
@@ -16,6 +16,7 @@ namespace fs {
 class AssetLibrary;
 class Component;
 class GameObject;
+class JsonDocument;
 
 /// One problem found in level data: where it is and what is wrong.
 struct LoadError
@@ -87,14 +88,8 @@ public:
     class Step
     {
     public:
-        Step(ReadContext& ctx, const std::string& key) : ctx_(ctx), saved_(ctx.pointer)
-        {
-            ctx.pointer = JsonPointerAppend(ctx.pointer, key);
-        }
-        Step(ReadContext& ctx, std::size_t index) : ctx_(ctx), saved_(ctx.pointer)
-        {
-            ctx.pointer = JsonPointerAppend(ctx.pointer, index);
-        }
+        Step(ReadContext& ctx, const std::string& key);
+        Step(ReadContext& ctx, std::size_t index);
         ~Step() { ctx_.pointer = saved_; }
 
     private:

@@ -36,7 +36,8 @@ TypeRegistry& TypeRegistry::Global()
     return registry;
 }
 
-Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed)
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)), random_(config_.seed), sceneSettings_(std::make_unique<Json>())
 {
     RegisterCoreTypes();
     time_.fixedDeltaTime = config_.fixedDeltaTime;
@@ -331,7 +332,7 @@ bool Engine::LoadSceneNow(int index, LoadErrors* errorsOut)
                 for (auto& s : subsystems_)
                     s->OnSceneUnloading(*scene_);
                 scene_->UnloadNonPersistent(built.roots);
-                sceneSettings_ = built.settings;
+                *sceneSettings_ = built.settings;
                 activeScene_ = index;
                 activeSceneName_ = entry.name;
                 lastSceneError_.clear();

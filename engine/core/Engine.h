@@ -111,7 +111,7 @@ public:
     /// The message of the last scene that failed to load ("" when none), for the menu to show.
     const std::string& LastSceneError() const { return lastSceneError_; }
     /// The "settings" object of the active scene's file (fog, ambient light, ...), or null.
-    const Json& SceneSettings() const { return sceneSettings_; }
+    const Json& SceneSettings() const { return *sceneSettings_; }
     void ClearSceneError() { lastSceneError_.clear(); }
 
     /// Reads a scene file into the current scene without creating its objects, for checking.
@@ -176,7 +176,7 @@ private:
     std::string activeSceneName_;
     std::optional<int> requestedScene_;
     std::string lastSceneError_;
-    Json sceneSettings_;
+    std::unique_ptr<Json> sceneSettings_; // never null
     bool quitRequested_ = false;
     bool quitNotified_ = false;
     std::vector<std::function<void(Scene&, const std::vector<GameObject*>&, ValidateContext&)>> sceneChecks_;

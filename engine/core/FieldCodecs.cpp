@@ -2,6 +2,7 @@
 
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonDocument.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -218,6 +219,234 @@ bool CheckRange(const Json& value, double lo, double hi, ReadContext& ctx)
     return true;
 }
 
+ReadContext::Step::Step(ReadContext& ctx, const std::string& key) : ctx_(ctx), saved_(ctx.pointer)
+{
+    ctx.pointer = JsonPointerAppend(ctx.pointer, key);
+}
+
+ReadContext::Step::Step(ReadContext& ctx, std::size_t index) : ctx_(ctx), saved_(ctx.pointer)
+{
+    ctx.pointer = JsonPointerAppend(ctx.pointer, index);
+}
+
+bool ReadWholeNumber(const Json& j, long long lo, unsigned long long hi, long long& out, ReadContext& ctx)
+{
+    if (j.is_number_integer() || j.is_number_unsigned()) {
+        long long v =
+            j.is_number_unsigned() ? static_cast<long long>(j.get<unsigned long long>()) : j.get<long long>();
+        if (v < lo || (v > 0 && static_cast<unsigned long long>(v) > hi))
+            return ctx.Error("number out of range");
+        out = v;
+        return true;
+    }
+    if (j.is_number_float()) {
+        double d = j.get<double>();
+        // Compared before the conversion, which is undefined for numbers a type cannot hold.
+        if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi)))
+            return ctx.Error("number out of range");
+        if (d != static_cast<double>(static_cast<long long>(d)))
+            return ctx.Error("expected a whole number");
+        out = static_cast<long long>(d);
+        return true;
+    }
+    return ctx.Error("expected a whole number");
+}
+
+void WriteWholeNumber(long long v, Json& out)
+{
+    out = v;
+}
+
+void WriteWholeNumber(unsigned long long v, Json& out)
+{
+    out = v;
+}
+
+namespace {
+template <class T> bool ReadAnyNumber(const Json& j, T& out, ReadContext& ctx)
+{
+    if (!j.is_number())
+        return ctx.Error("expected a number");
+    if (!CheckMagnitude(j.get<double>(), ctx))
+        return false;
+    out = j.get<T>();
+    return true;
+}
+} // namespace
+
+bool ReadNumber(const Json& j, float& out, ReadContext& ctx)
+{
+    return ReadAnyNumber(j, out, ctx);
+}
+
+bool ReadNumber(const Json& j, double& out, ReadContext& ctx)
+{
+    return ReadAnyNumber(j, out, ctx);
+}
+
+void WriteNumber(double v, Json& out)
+{
+    out = v;
+}
+
+bool ReadEnumValue(const Json& j, int& out, const EnumTable* names, ReadContext& ctx)
+{
+    if (j.is_number_integer()) {
+        // Read wide: a huge number must not wrap round into a valid value.
+        if (j.is_number_unsigned()
+                ? j.get<unsigned long long>() > 0x7fffffffULL
+                : (j.get<long long>() < -0x80000000LL || j.get<long long>() > 0x7fffffffLL))
+            return ctx.Error("number out of range");
+        out = j.get<int>();
+        return true;
+    }
+    if (j.is_string()) {
+        const std::string& name = j.get_ref<const std::string&>();
+        std::string known;
+        if (names) {
+            for (const EnumEntry& e : *names) {
+                if (name == e.name) {
+                    out = e.value;
+                    return true;
+                }
+            }
+            for (const EnumEntry& e : *names)
+                known += (known.empty() ? "" : ", ") + std::string(e.name);
+        }
+        return ctx.Error("unknown value \"" + name + "\"" + (known.empty() ? "" : " (one of " + known + ")"));
+    }
+    return ctx.Error("expected a name or a number");
+}
+
+void WriteText(const std::string& v, Json& out)
+{
+    out = v;
+}
+
+void WriteNull(Json& out)
+{
+    out = nullptr;
+}
+
+bool ReadListSize(const Json& j, std::size_t& count, ReadContext& ctx)
+{
+    if (!j.is_array())
+        return ctx.Error("expected a list [ ... ]");
+    count = j.size();
+    return true;
+}
+
+const Json& ListItem(const Json& list, std::size_t index)
+{
+    return list[index];
+}
+
+void WriteEmptyList(Json& out)
+{
+    out = Json::array();
+}
+
+Json& AppendListItem(Json& list)
+{
+    list.push_back(Json());
+    return list.back();
+}
+
+Json FieldValue(const FieldDesc& field, const void* object, WriteContext& ctx)
+{
+    Json out;
+    field.write(object, out, ctx);
+    return out;
+}
+
+bool FieldCodec<bool>::Read(const Json& j, bool& out, ReadContext& ctx)
+{
+    if (!j.is_boolean())
+        return ctx.Error("expected true or false");
+    out = j.get<bool>();
+    return true;
+}
+
+void FieldCodec<bool>::Write(bool v, Json& out, WriteContext&)
+{
+    out = v;
+}
+
+bool FieldCodec<std::string>::Read(const Json& j, std::string& out, ReadContext& ctx)
+{
+    if (!j.is_string())
+        return ctx.Error("expected a text in quotes");
+    out = j.get<std::string>();
+    ctx.dataBytes += out.size();
+    return true;
+}
+
+void FieldCodec<Vec2>::Write(Vec2 v, Json& out, WriteContext&)
+{
+    out = Json::array({v.x, v.y});
+}
+
+void FieldCodec<Vec3>::Write(Vec3 v, Json& out, WriteContext&)
+{
+    out = Json::array({v.x, v.y, v.z});
+}
+
+void FieldCodec<Vec4>::Write(Vec4 v, Json& out, WriteContext&)
+{
+    out = Json::array({v.x, v.y, v.z, v.w});
+}
+
+void FieldCodec<Quat>::Write(Quat q, Json& out, WriteContext&)
+{
+    out = Json::array({q.x, q.y, q.z, q.w});
+}
+
+void FieldCodec<Color>::Write(Color c, Json& out, WriteContext&)
+{
+    out = Json::array({c.r, c.g, c.b, c.a});
+}
+
+void FieldCodec<LayerMask>::Write(LayerMask m, Json& out, WriteContext&)
+{
+    out = m.bits;
+}
+
+bool FieldCodec<std::vector<bool>>::Read(const Json& j, std::vector<bool>& out, ReadContext& ctx)
+{
+    if (!j.is_array())
+        return ctx.Error("expected a list [ ... ]");
+    out.clear();
+    ctx.dataBytes += j.size();
+    bool ok = true;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        ReadContext::Step step(ctx, i);
+        bool b = false;
+        ok = FieldCodec<bool>::Read(j[i], b, ctx) && ok;
+        out.push_back(b);
+    }
+    return ok;
+}
+
+void FieldCodec<std::vector<bool>>::Write(const std::vector<bool>& v, Json& out, WriteContext&)
+{
+    out = Json::array();
+    for (bool b : v)
+        out.push_back(b);
+}
+
+bool ReadAssetPath(const Json& j, std::type_index kind, const TypeInfoBase* described,
+                   std::shared_ptr<Asset>& slot, ReadContext& ctx)
+{
+    if (j.is_null()) {
+        slot.reset();
+        return true;
+    }
+    if (!j.is_string())
+        return ctx.Error("expected an asset path in quotes");
+    slot = ctx.LoadAsset(kind, j.get<std::string>(), described);
+    return slot != nullptr;
+}
+
 bool ReadFloats(const Json& j, float* out, int count, ReadContext& ctx)
 {
     if (!j.is_array() || static_cast<int>(j.size()) != count)
@@ -301,12 +530,11 @@ bool FieldCodec<Curve>::Read(const Json& j, Curve& out, ReadContext& ctx)
     return true;
 }
 
-Json FieldCodec<Curve>::Write(const Curve& c, WriteContext&)
+void FieldCodec<Curve>::Write(const Curve& c, Json& out, WriteContext&)
 {
-    Json a = Json::array();
+    out = Json::array();
     for (const CurveKey& k : c.Keys())
-        a.push_back(Json::array({k.time, k.value, k.inTangent, k.outTangent}));
-    return a;
+        out.push_back(Json::array({k.time, k.value, k.inTangent, k.outTangent}));
 }
 
 bool FieldCodec<LayerMask>::Read(const Json& j, LayerMask& out, ReadContext& ctx)
@@ -365,12 +593,13 @@ bool FieldCodec<Ref<GameObject>>::Read(const Json& j, Ref<GameObject>& out, Read
     return true;
 }
 
-Json FieldCodec<Ref<GameObject>>::Write(const Ref<GameObject>& r, WriteContext& ctx)
+void FieldCodec<Ref<GameObject>>::Write(const Ref<GameObject>& r, Json& out, WriteContext& ctx)
 {
     GameObject* o = r.Get();
     if (!o)
-        return nullptr;
-    return ctx.pathOf ? ctx.pathOf(o) : o->Path();
+        out = nullptr;
+    else
+        out = ctx.pathOf ? ctx.pathOf(o) : o->Path();
 }
 
 void FieldCodec<Ref<GameObject>>::Copy(Ref<GameObject>& dst, const Ref<GameObject>& src, CopyContext& ctx)
@@ -400,13 +629,15 @@ bool ReadComponentReference(const Json& j, ReadContext& ctx, const std::function
     return true;
 }
 
-Json WriteComponentReference(const Component* c, WriteContext& ctx)
+void WriteComponentReference(const Component* c, Json& out, WriteContext& ctx)
 {
-    if (!c)
-        return nullptr;
+    if (!c) {
+        out = nullptr;
+        return;
+    }
     const GameObject& o = c->Object();
     std::string path = ctx.pathOf ? ctx.pathOf(&o) : o.Path();
-    return path + "#" + c->Type().name;
+    out = path + "#" + c->Type().name;
 }
 
 namespace {
@@ -526,18 +757,17 @@ bool FieldCodec<EventList>::Read(const Json& j, EventList& out, ReadContext& ctx
     return ok;
 }
 
-Json FieldCodec<EventList>::Write(const EventList& e, WriteContext& ctx)
+void FieldCodec<EventList>::Write(const EventList& e, Json& out, WriteContext& ctx)
 {
-    Json a = Json::array();
+    out = Json::array();
     for (const EventCall& c : e.calls) {
         Json j = Json::object();
-        j["target"] = FieldCodec<Ref<GameObject>>::Write(c.target, ctx);
+        FieldCodec<Ref<GameObject>>::Write(c.target, j["target"], ctx);
         if (!c.component.empty())
             j["component"] = c.component;
         j["method"] = c.method;
-        a.push_back(j);
+        out.push_back(j);
     }
-    return a;
 }
 
 void FieldCodec<EventList>::Copy(EventList& dst, const EventList& src, CopyContext& ctx)
@@ -641,12 +871,11 @@ bool ReadRecordFields(const Json& j, void* record, const TypeInfoBase& info, Rea
     return ok;
 }
 
-Json WriteRecordFields(const void* record, const TypeInfoBase& info, WriteContext& ctx)
+void WriteRecordFields(const void* record, const TypeInfoBase& info, Json& out, WriteContext& ctx)
 {
-    Json o = Json::object();
+    out = Json::object();
     for (const FieldDesc& f : info.fields)
-        o[f.name] = f.write(record, ctx);
-    return o;
+        f.write(record, out[f.name], ctx);
 }
 
 } // namespace fs

@@ -1,6 +1,14 @@
 #pragma once
 /// How each kind of field reads from level data, writes to the state dump and copies from a
-/// template. Included by TypeInfo.h; add a specialisation of FieldCodec for a new kind.
+/// template. Included by TypeInfo.h; add a specialisation of FieldCodec for a new kind:
+///
+///     static bool Read(const Json& j, T& out, ReadContext& ctx);   // false: error recorded
+///     static void Write(const T& v, Json& out, WriteContext& ctx);  // `out` comes in as null
+///     static void Copy(T& dst, const T& src, CopyContext& ctx);
+///
+/// This header names the JSON type only (engine/core/JsonFwd.h): whatever looks inside a value is
+/// a function of FieldCodecs.cpp, so that the files declaring fields stay light to compile. A
+/// codec of a file's own that needs more includes engine/core/JsonDocument.h there.
 
 #include "engine/core/TypeInfo.h"
 
@@ -18,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <typeindex>
 #include <vector>
 
 namespace fs {
@@ -63,6 +72,31 @@ template <class E> std::optional<E> EnumFromName(const std::string& name)
     return std::nullopt;
 }
 
+// ---- the JSON work the templates below hand on (FieldCodecs.cpp) ------------------------------
+
+/// A whole number within lo..hi from a number value (a float must be whole); false, with the
+/// error recorded, otherwise.
+bool ReadWholeNumber(const Json& j, long long lo, unsigned long long hi, long long& out, ReadContext& ctx);
+void WriteWholeNumber(long long v, Json& out);
+void WriteWholeNumber(unsigned long long v, Json& out);
+/// Any number within -kMaxMagnitude..kMaxMagnitude.
+bool ReadNumber(const Json& j, float& out, ReadContext& ctx);
+bool ReadNumber(const Json& j, double& out, ReadContext& ctx);
+void WriteNumber(double v, Json& out);
+/// An enum's value from a number, or from a name of `names` (null for an enum without names).
+bool ReadEnumValue(const Json& j, int& out, const EnumTable* names, ReadContext& ctx);
+void WriteText(const std::string& v, Json& out);
+void WriteNull(Json& out);
+/// False (with the error recorded) unless `j` is a list; `count` is its length.
+bool ReadListSize(const Json& j, std::size_t& count, ReadContext& ctx);
+const Json& ListItem(const Json& list, std::size_t index);
+/// Makes `out` an empty list; AppendListItem adds a null item and returns it to be written.
+void WriteEmptyList(Json& out);
+Json& AppendListItem(Json& list);
+
+/// The value `field` writes for `object` (for tools and tests; needs the full JSON header).
+Json FieldValue(const FieldDesc& field, const void* object, WriteContext& ctx);
+
 // ---- plain values ---------------------------------------------------------------------------
 
 template <class T> struct PlainCopy
@@ -72,14 +106,8 @@ template <class T> struct PlainCopy
 
 template <> struct FieldCodec<bool> : PlainCopy<bool>
 {
-    static bool Read(const Json& j, bool& out, ReadContext& ctx)
-    {
-        if (!j.is_boolean())
-            return ctx.Error("expected true or false");
-        out = j.get<bool>();
-        return true;
-    }
-    static Json Write(bool v, WriteContext&) { return v; }
+    static bool Read(const Json& j, bool& out, ReadContext& ctx);
+    static void Write(bool v, Json& out, WriteContext&);
 };
 
 template <class T>
@@ -87,29 +115,20 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
 {
     static bool Read(const Json& j, T& out, ReadContext& ctx)
     {
-        if (j.is_number_integer() || j.is_number_unsigned()) {
-            long long v = j.is_number_unsigned() ? static_cast<long long>(j.get<unsigned long long>())
-                                                 : j.get<long long>();
-            if (v < static_cast<long long>(std::numeric_limits<T>::min()) ||
-                (v > 0 && static_cast<unsigned long long>(v) > std::numeric_limits<T>::max()))
-                return ctx.Error("number out of range");
-            out = static_cast<T>(v);
-            return true;
-        }
-        if (j.is_number_float()) {
-            double d = j.get<double>();
-            // Compared before the conversion, which is undefined for numbers a type cannot hold.
-            if (!(d >= static_cast<double>(std::numeric_limits<T>::min()) &&
-                  d <= static_cast<double>(std::numeric_limits<T>::max())))
-                return ctx.Error("number out of range");
-            if (d != static_cast<double>(static_cast<long long>(d)))
-                return ctx.Error("expected a whole number");
-            out = static_cast<T>(d);
-            return true;
-        }
-        return ctx.Error("expected a whole number");
+        long long v = 0;
+        if (!ReadWholeNumber(j, static_cast<long long>(std::numeric_limits<T>::min()),
+                             static_cast<unsigned long long>(std::numeric_limits<T>::max()), v, ctx))
+            return false;
+        out = static_cast<T>(v);
+        return true;
     }
-    static Json Write(T v, WriteContext&) { return v; }
+    static void Write(T v, Json& out, WriteContext&)
+    {
+        if constexpr (std::is_unsigned_v<T>)
+            WriteWholeNumber(static_cast<unsigned long long>(v), out);
+        else
+            WriteWholeNumber(static_cast<long long>(v), out);
+    }
 };
 
 /// Every number a level file gives a field lies within -kMaxMagnitude..kMaxMagnitude: finite, and
@@ -121,66 +140,36 @@ bool CheckMagnitude(double value, ReadContext& ctx);
 
 template <class T> struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> : PlainCopy<T>
 {
-    static bool Read(const Json& j, T& out, ReadContext& ctx)
-    {
-        if (!j.is_number())
-            return ctx.Error("expected a number");
-        if (!CheckMagnitude(j.get<double>(), ctx))
-            return false;
-        out = j.get<T>();
-        return true;
-    }
-    static Json Write(T v, WriteContext&) { return v; }
+    static bool Read(const Json& j, T& out, ReadContext& ctx) { return ReadNumber(j, out, ctx); }
+    static void Write(T v, Json& out, WriteContext&) { WriteNumber(v, out); }
 };
 
 template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : PlainCopy<E>
 {
     static bool Read(const Json& j, E& out, ReadContext& ctx)
     {
-        if (j.is_number_integer()) {
-            // Read wide: a huge number must not wrap round into a valid value.
-            if (j.is_number_unsigned()
-                    ? j.get<unsigned long long>() > 0x7fffffffULL
-                    : (j.get<long long>() < -0x80000000LL || j.get<long long>() > 0x7fffffffLL))
-                return ctx.Error("number out of range");
-            out = static_cast<E>(j.get<int>());
-            return true;
-        }
-        if (j.is_string()) {
-            if (auto v = EnumFromName<E>(j.get<std::string>())) {
-                out = *v;
-                return true;
-            }
-            std::string known;
-            if constexpr (DescribedEnum<E>) {
-                for (const EnumEntry& e : DescribeEnum(E{}))
-                    known += (known.empty() ? "" : ", ") + std::string(e.name);
-            }
-            return ctx.Error("unknown value \"" + j.get<std::string>() + "\"" +
-                             (known.empty() ? "" : " (one of " + known + ")"));
-        }
-        return ctx.Error("expected a name or a number");
+        const EnumTable* names = nullptr;
+        if constexpr (DescribedEnum<E>)
+            names = &DescribeEnum(E{});
+        int v = 0;
+        if (!ReadEnumValue(j, v, names, ctx))
+            return false;
+        out = static_cast<E>(v);
+        return true;
     }
-    static Json Write(E v, WriteContext&)
+    static void Write(E v, Json& out, WriteContext&)
     {
         if constexpr (DescribedEnum<E>)
-            return EnumName(v);
+            WriteText(EnumName(v), out);
         else
-            return static_cast<long long>(v);
+            WriteWholeNumber(static_cast<long long>(v), out);
     }
 };
 
 template <> struct FieldCodec<std::string> : PlainCopy<std::string>
 {
-    static bool Read(const Json& j, std::string& out, ReadContext& ctx)
-    {
-        if (!j.is_string())
-            return ctx.Error("expected a text in quotes");
-        out = j.get<std::string>();
-        ctx.dataBytes += out.size();
-        return true;
-    }
-    static Json Write(const std::string& v, WriteContext&) { return v; }
+    static bool Read(const Json& j, std::string& out, ReadContext& ctx);
+    static void Write(const std::string& v, Json& out, WriteContext&) { WriteText(v, out); }
 };
 
 bool ReadFloats(const Json& j, float* out, int count, ReadContext& ctx);
@@ -188,47 +177,47 @@ bool ReadFloats(const Json& j, float* out, int count, ReadContext& ctx);
 template <> struct FieldCodec<Vec2> : PlainCopy<Vec2>
 {
     static bool Read(const Json& j, Vec2& out, ReadContext& ctx) { return ReadFloats(j, &out.x, 2, ctx); }
-    static Json Write(Vec2 v, WriteContext&) { return Json::array({v.x, v.y}); }
+    static void Write(Vec2 v, Json& out, WriteContext&);
 };
 
 template <> struct FieldCodec<Vec3> : PlainCopy<Vec3>
 {
     static bool Read(const Json& j, Vec3& out, ReadContext& ctx) { return ReadFloats(j, &out.x, 3, ctx); }
-    static Json Write(Vec3 v, WriteContext&) { return Json::array({v.x, v.y, v.z}); }
+    static void Write(Vec3 v, Json& out, WriteContext&);
 };
 
 template <> struct FieldCodec<Vec4> : PlainCopy<Vec4>
 {
     static bool Read(const Json& j, Vec4& out, ReadContext& ctx) { return ReadFloats(j, &out.x, 4, ctx); }
-    static Json Write(Vec4 v, WriteContext&) { return Json::array({v.x, v.y, v.z, v.w}); }
+    static void Write(Vec4 v, Json& out, WriteContext&);
 };
 
 /// Rotations read as Euler degrees [pitch, yaw, roll] and dump as quaternions [x, y, z, w].
 template <> struct FieldCodec<Quat> : PlainCopy<Quat>
 {
     static bool Read(const Json& j, Quat& out, ReadContext& ctx);
-    static Json Write(Quat q, WriteContext&) { return Json::array({q.x, q.y, q.z, q.w}); }
+    static void Write(Quat q, Json& out, WriteContext&);
 };
 
 /// Colours read as [r, g, b] or [r, g, b, a] floats 0..1, or "#rrggbb" / "#rrggbbaa".
 template <> struct FieldCodec<Color> : PlainCopy<Color>
 {
     static bool Read(const Json& j, Color& out, ReadContext& ctx);
-    static Json Write(Color c, WriteContext&) { return Json::array({c.r, c.g, c.b, c.a}); }
+    static void Write(Color c, Json& out, WriteContext&);
 };
 
 /// Curves read as [[time, value], ...] or [[time, value, inTangent, outTangent], ...].
 template <> struct FieldCodec<Curve> : PlainCopy<Curve>
 {
     static bool Read(const Json& j, Curve& out, ReadContext& ctx);
-    static Json Write(const Curve& c, WriteContext& ctx);
+    static void Write(const Curve& c, Json& out, WriteContext& ctx);
 };
 
 /// Layer masks read as a number, "Everything", "Nothing", or a list of layer names/numbers.
 template <> struct FieldCodec<LayerMask> : PlainCopy<LayerMask>
 {
     static bool Read(const Json& j, LayerMask& out, ReadContext& ctx);
-    static Json Write(LayerMask m, WriteContext&) { return m.bits; }
+    static void Write(LayerMask m, Json& out, WriteContext&);
 };
 
 // ---- lists ------------------------------------------------------------------------------------
@@ -237,24 +226,24 @@ template <class X> struct FieldCodec<std::vector<X>>
 {
     static bool Read(const Json& j, std::vector<X>& out, ReadContext& ctx)
     {
-        if (!j.is_array())
-            return ctx.Error("expected a list [ ... ]");
+        std::size_t count = 0;
+        if (!ReadListSize(j, count, ctx))
+            return false;
         out.clear();
-        out.resize(j.size());
-        ctx.dataBytes += j.size() * sizeof(X);
+        out.resize(count);
+        ctx.dataBytes += count * sizeof(X);
         bool ok = true;
-        for (std::size_t i = 0; i < j.size(); ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             ReadContext::Step step(ctx, i);
-            ok = FieldCodec<X>::Read(j[i], out[i], ctx) && ok;
+            ok = FieldCodec<X>::Read(ListItem(j, i), out[i], ctx) && ok;
         }
         return ok;
     }
-    static Json Write(const std::vector<X>& v, WriteContext& ctx)
+    static void Write(const std::vector<X>& v, Json& out, WriteContext& ctx)
     {
-        Json a = Json::array();
+        WriteEmptyList(out);
         for (const X& x : v)
-            a.push_back(FieldCodec<X>::Write(x, ctx));
-        return a;
+            FieldCodec<X>::Write(x, AppendListItem(out), ctx);
     }
     static void Copy(std::vector<X>& dst, const std::vector<X>& src, CopyContext& ctx)
     {
@@ -266,28 +255,8 @@ template <class X> struct FieldCodec<std::vector<X>>
 
 template <> struct FieldCodec<std::vector<bool>>
 {
-    static bool Read(const Json& j, std::vector<bool>& out, ReadContext& ctx)
-    {
-        if (!j.is_array())
-            return ctx.Error("expected a list [ ... ]");
-        out.clear();
-        ctx.dataBytes += j.size();
-        bool ok = true;
-        for (std::size_t i = 0; i < j.size(); ++i) {
-            ReadContext::Step step(ctx, i);
-            bool b = false;
-            ok = FieldCodec<bool>::Read(j[i], b, ctx) && ok;
-            out.push_back(b);
-        }
-        return ok;
-    }
-    static Json Write(const std::vector<bool>& v, WriteContext&)
-    {
-        Json a = Json::array();
-        for (bool b : v)
-            a.push_back(b);
-        return a;
-    }
+    static bool Read(const Json& j, std::vector<bool>& out, ReadContext& ctx);
+    static void Write(const std::vector<bool>& v, Json& out, WriteContext&);
     static void Copy(std::vector<bool>& dst, const std::vector<bool>& src, CopyContext&) { dst = src; }
 };
 
@@ -298,13 +267,13 @@ template <> struct FieldCodec<std::vector<bool>>
 template <> struct FieldCodec<Ref<GameObject>>
 {
     static bool Read(const Json& j, Ref<GameObject>& out, ReadContext& ctx);
-    static Json Write(const Ref<GameObject>& r, WriteContext& ctx);
+    static void Write(const Ref<GameObject>& r, Json& out, WriteContext& ctx);
     static void Copy(Ref<GameObject>& dst, const Ref<GameObject>& src, CopyContext& ctx);
 };
 
 bool ReadComponentReference(const Json& j, ReadContext& ctx, const std::function<bool(Component*)>& match,
                             const std::function<void(Component*)>& assign, const char* typeName);
-Json WriteComponentReference(const Component* c, WriteContext& ctx);
+void WriteComponentReference(const Component* c, Json& out, WriteContext& ctx);
 
 /// A component reference reads like an object reference and takes the first component of the
 /// field's type on that object.
@@ -317,32 +286,41 @@ template <class T> struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<
             j, ctx, [](Component* c) { return dynamic_cast<T*>(c) != nullptr; },
             [slot](Component* c) { *slot = Ref<T>(dynamic_cast<T*>(c)); }, typeid(T).name());
     }
-    static Json Write(const Ref<T>& r, WriteContext& ctx) { return WriteComponentReference(r.Get(), ctx); }
+    static void Write(const Ref<T>& r, Json& out, WriteContext& ctx)
+    {
+        WriteComponentReference(r.Get(), out, ctx);
+    }
     static void Copy(Ref<T>& dst, const Ref<T>& src, CopyContext& ctx)
     {
         dst = Ref<T>(static_cast<T*>(ctx.Map(static_cast<Component*>(src.Get()))));
     }
 };
 
+/// Null empties `slot`; a path loads the asset of `kind` into it (null, with the error recorded,
+/// when it cannot); anything else is refused and leaves `slot` as it was.
+bool ReadAssetPath(const Json& j, std::type_index kind, const TypeInfoBase* described,
+                   std::shared_ptr<Asset>& slot, ReadContext& ctx);
+
 /// Assets read as their path inside the content folder ("art/sprites/props/barrel.png") or null.
 template <class T> struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Asset, T>>>
 {
     static bool Read(const Json& j, std::shared_ptr<T>& out, ReadContext& ctx)
     {
-        if (j.is_null()) {
-            out.reset();
-            return true;
-        }
-        if (!j.is_string())
-            return ctx.Error("expected an asset path in quotes");
         const TypeInfoBase* described = nullptr;
         if constexpr (Describable<T>)
             described = &TypeOf<T>();
-        std::shared_ptr<Asset> a = ctx.LoadAsset(typeid(T), j.get<std::string>(), described);
-        out = std::static_pointer_cast<T>(a);
-        return a != nullptr;
+        std::shared_ptr<Asset> slot = out;
+        bool ok = ReadAssetPath(j, typeid(T), described, slot, ctx);
+        out = std::static_pointer_cast<T>(slot);
+        return ok;
     }
-    static Json Write(const std::shared_ptr<T>& a, WriteContext&) { return a ? Json(a->path) : Json(); }
+    static void Write(const std::shared_ptr<T>& a, Json& out, WriteContext&)
+    {
+        if (a)
+            WriteText(a->path, out);
+        else
+            WriteNull(out);
+    }
     static void Copy(std::shared_ptr<T>& dst, const std::shared_ptr<T>& src, CopyContext&) { dst = src; }
 };
 
@@ -350,14 +328,14 @@ template <class T> struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::i
 template <> struct FieldCodec<EventList>
 {
     static bool Read(const Json& j, EventList& out, ReadContext& ctx);
-    static Json Write(const EventList& e, WriteContext& ctx);
+    static void Write(const EventList& e, Json& out, WriteContext& ctx);
     static void Copy(EventList& dst, const EventList& src, CopyContext& ctx);
 };
 
 // ---- records: plain structs with a Describe, read and written as JSON objects ------------------
 
 bool ReadRecordFields(const Json& j, void* record, const TypeInfoBase& info, ReadContext& ctx);
-Json WriteRecordFields(const void* record, const TypeInfoBase& info, WriteContext& ctx);
+void WriteRecordFields(const void* record, const TypeInfoBase& info, Json& out, WriteContext& ctx);
 
 template <class T>
 struct FieldCodec<
@@ -367,7 +345,10 @@ struct FieldCodec<
     {
         return ReadRecordFields(j, &out, TypeOf<T>(), ctx);
     }
-    static Json Write(const T& v, WriteContext& ctx) { return WriteRecordFields(&v, TypeOf<T>(), ctx); }
+    static void Write(const T& v, Json& out, WriteContext& ctx)
+    {
+        WriteRecordFields(&v, TypeOf<T>(), out, ctx);
+    }
     static void Copy(T& dst, const T& src, CopyContext& ctx)
     {
         for (const FieldDesc& f : TypeOf<T>().fields)

@@ -1,5 +1,6 @@
 #include "engine/core/Input.h"
 
+#include "engine/core/JsonDocument.h"
 #include "engine/core/Storage.h"
 
 #include <algorithm>

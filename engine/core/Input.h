@@ -21,7 +21,7 @@
 /// Tab among them, counts on the frame it goes down.
 
 #include "engine/core/GamepadLook.h"
-#include "engine/core/JsonDocument.h"
+#include "engine/core/JsonFwd.h"
 #include "engine/core/Math.h"
 
 #include <array>
@@ -35,6 +35,8 @@
 #include <vector>
 
 namespace fs {
+
+class JsonDocument;
 
 enum class Key : std::uint8_t
 {

@@ -29,7 +29,7 @@ Json DumpState(Engine& engine)
             continue;
         Json fields = Json::object();
         for (const FieldDesc& f : info->statics)
-            fields[f.name] = f.write(nullptr, ctx);
+            f.write(nullptr, fields[f.name], ctx);
         classes[name] = fields;
     }
     root["classes"] = classes;
@@ -59,7 +59,7 @@ Json DumpState(Engine& engine)
             Json fields = Json::object();
             const void* self = c->Type().Self(static_cast<const Component*>(c.get()));
             for (const FieldDesc& f : c->Type().fields)
-                fields[f.name] = f.write(self, ctx);
+                f.write(self, fields[f.name], ctx);
             jc["fields"] = fields;
             comps.push_back(jc);
         }

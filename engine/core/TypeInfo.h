@@ -26,7 +26,7 @@
 /// replaces the base's in place, so a derived class can narrow a base field or a message.
 /// Field also takes a base member directly (t.Field("baseFOV", &Weapon::baseFOV)).
 
-#include "engine/core/JsonDocument.h"
+#include "engine/core/JsonFwd.h"
 #include "engine/core/Math.h"
 #include "engine/core/MessageArg.h"
 
@@ -51,7 +51,8 @@ struct FieldDesc
 {
     std::string name;
     std::function<bool(void* object, const Json& value, ReadContext& ctx)> read;
-    std::function<Json(const void* object, WriteContext& ctx)> write;
+    /// Writes the field's value into `out`, which comes in as null.
+    std::function<void(const void* object, Json& out, WriteContext& ctx)> write;
     std::function<void(void* dst, const void* src, CopyContext& ctx)> copy;
 };
 
@@ -231,8 +232,8 @@ public:
         d.read = [member](void* o, const Json& j, ReadContext& ctx) {
             return FieldCodec<F>::Read(j, static_cast<T*>(o)->*member, ctx);
         };
-        d.write = [member](const void* o, WriteContext& ctx) {
-            return FieldCodec<F>::Write(static_cast<const T*>(o)->*member, ctx);
+        d.write = [member](const void* o, Json& out, WriteContext& ctx) {
+            FieldCodec<F>::Write(static_cast<const T*>(o)->*member, out, ctx);
         };
         d.copy = [member](void* dst, const void* src, CopyContext& ctx) {
             FieldCodec<F>::Copy(static_cast<T*>(dst)->*member, static_cast<const T*>(src)->*member, ctx);
@@ -273,8 +274,8 @@ public:
             d.read = [down, read = std::move(f.read)](void* o, const Json& j, ReadContext& ctx) {
                 return read(down(o), j, ctx);
             };
-            d.write = [downConst, write = std::move(f.write)](const void* o, WriteContext& ctx) {
-                return write(downConst(o), ctx);
+            d.write = [downConst, write = std::move(f.write)](const void* o, Json& out, WriteContext& ctx) {
+                write(downConst(o), out, ctx);
             };
             d.copy = [down, downConst, copy = std::move(f.copy)](void* dst, const void* src,
                                                                  CopyContext& ctx) {
@@ -303,7 +304,9 @@ public:
         d.read = [value](void*, const Json& j, ReadContext& ctx) {
             return FieldCodec<F>::Read(j, *value, ctx);
         };
-        d.write = [value](const void*, WriteContext& ctx) { return FieldCodec<F>::Write(*value, ctx); };
+        d.write = [value](const void*, Json& out, WriteContext& ctx) {
+            FieldCodec<F>::Write(*value, out, ctx);
+        };
         statics.push_back(std::move(d));
         return *this;
     }

@@ -1,6 +1,22 @@
 #include "engine/platform/Display.h"
 
+#include "engine/core/JsonDocument.h"
+
 namespace fs {
+
+bool FieldCodec<Resolution>::Read(const Json& j, Resolution& out, ReadContext& ctx)
+{
+    if (!j.is_array() || j.size() != 3 || !j[0].is_number_integer() || !j[1].is_number_integer() ||
+        !j[2].is_number_integer())
+        return ctx.Error("expected [width, height, refresh rate], whole numbers");
+    out = {j[0].get<int>(), j[1].get<int>(), j[2].get<int>()};
+    return true;
+}
+
+void FieldCodec<Resolution>::Write(const Resolution& r, Json& out, WriteContext&)
+{
+    out = Json::array({r.width, r.height, r.refreshRate});
+}
 
 DisplayService::DisplayService(Window* window, bool fixedWindow) : window_(window), fixed_(fixedWindow)
 {

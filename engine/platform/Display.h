@@ -4,8 +4,8 @@
 ///
 /// Without a window (headless runs that draw nothing) and with a fixed window (headless runs
 /// that draw for a screenshot or a benchmark, whose size the command line gives), and under the
-/// offscreen driver, the choices are kept and reported but the window is left as it is; the frame limiter only paces windowed
-/// runs (Runner calls WaitForNextFrame after presenting).
+/// offscreen driver, the choices are kept and reported but the window is left as it is; the frame limiter
+/// only paces windowed runs (Runner calls WaitForNextFrame after presenting).
 
 #include "engine/core/FieldCodecs.h"
 #include "engine/core/Subsystem.h"
@@ -19,18 +19,8 @@ namespace fs {
 /// A display mode in level data and the state dump: [width, height, refresh rate].
 template <> struct FieldCodec<Resolution> : PlainCopy<Resolution>
 {
-    static bool Read(const Json& j, Resolution& out, ReadContext& ctx)
-    {
-        if (!j.is_array() || j.size() != 3 || !j[0].is_number_integer() || !j[1].is_number_integer() ||
-            !j[2].is_number_integer())
-            return ctx.Error("expected [width, height, refresh rate], whole numbers");
-        out = {j[0].get<int>(), j[1].get<int>(), j[2].get<int>()};
-        return true;
-    }
-    static Json Write(const Resolution& r, WriteContext&)
-    {
-        return Json::array({r.width, r.height, r.refreshRate});
-    }
+    static bool Read(const Json& j, Resolution& out, ReadContext& ctx);
+    static void Write(const Resolution& r, Json& out, WriteContext&);
 };
 
 class DisplayService : public Subsystem

@@ -3,6 +3,7 @@
 #include "engine/core/Brush.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonDocument.h"
 #include "engine/core/Log.h"
 #include "engine/render/LevelGeometry.h"
 #include "engine/render/RenderComponents.h"

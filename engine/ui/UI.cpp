@@ -1,5 +1,6 @@
 #include "engine/ui/UI.h"
 
+#include "engine/core/JsonDocument.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/text/Text.h"
 
@@ -81,8 +82,8 @@ FieldDesc KeyField(const char* name, Key TouchButton::*member)
         }
         return ctx.Error("expected a key name in quotes");
     };
-    d.write = [member](const void* o, WriteContext&) -> Json {
-        return KeyName(static_cast<const TouchButton*>(o)->*member);
+    d.write = [member](const void* o, Json& out, WriteContext&) {
+        out = KeyName(static_cast<const TouchButton*>(o)->*member);
     };
     d.copy = [member](void* dst, const void* src, CopyContext&) {
         static_cast<TouchButton*>(dst)->*member = static_cast<const TouchButton*>(src)->*member;

@@ -21,7 +21,10 @@ template <> struct FieldCodec<IEnemyAI*>
     {
         return ctx.Error("the current state is set when the enemy starts, not by the level");
     }
-    static Json Write(const IEnemyAI* state, WriteContext&) { return EnemyStateName(state); }
+    static void Write(const IEnemyAI* state, Json& out, WriteContext&)
+    {
+        WriteText(EnemyStateName(state), out);
+    }
     static void Copy(IEnemyAI*&, IEnemyAI* const&, CopyContext&) {}
 };
 
@@ -31,9 +34,12 @@ template <class S> struct FieldCodec<std::unique_ptr<S>, std::enable_if_t<std::i
     {
         return ctx.Error("the states are made when the enemy is created, not by the level");
     }
-    static Json Write(const std::unique_ptr<S>& state, WriteContext& ctx)
+    static void Write(const std::unique_ptr<S>& state, Json& out, WriteContext& ctx)
     {
-        return state ? WriteRecordFields(state.get(), TypeOf<S>(), ctx) : Json();
+        if (state)
+            WriteRecordFields(state.get(), TypeOf<S>(), out, ctx);
+        else
+            WriteNull(out);
     }
     static void Copy(std::unique_ptr<S>&, const std::unique_ptr<S>&, CopyContext&) {}
 };

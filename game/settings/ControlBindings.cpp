@@ -1,5 +1,7 @@
 #include "game/settings/ControlBindings.h"
 
+#include "engine/core/JsonDocument.h"
+
 #include <algorithm>
 #include <cctype>
 

@@ -3,6 +3,7 @@
 #include "engine/core/Assets.h"
 #include "engine/core/Contexts.h"
 #include "engine/core/Engine.h"
+#include "engine/core/JsonDocument.h"
 
 #include <algorithm>
 #include <set>
@@ -120,8 +121,8 @@ void StringLocalization::Describe(TypeInfo<StringLocalization>& t)
     rows.read = [](void* o, const Json& j, ReadContext& ctx) {
         return ReadWordList(j, *static_cast<StringLocalization*>(o), ctx);
     };
-    rows.write = [](const void* o, WriteContext& ctx) {
-        return FieldCodec<Rows>::Write(static_cast<const StringLocalization*>(o)->wordList, ctx);
+    rows.write = [](const void* o, Json& out, WriteContext& ctx) {
+        FieldCodec<Rows>::Write(static_cast<const StringLocalization*>(o)->wordList, out, ctx);
     };
     rows.copy = [](void* dst, const void* src, CopyContext& ctx) {
         FieldCodec<Rows>::Copy(static_cast<StringLocalization*>(dst)->wordList,

@@ -1,4 +1,5 @@
 #include "engine/core/Engine.h"
+#include "engine/core/JsonDocument.h"
 
 #include <gtest/gtest.h>
 

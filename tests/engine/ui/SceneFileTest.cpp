@@ -3,6 +3,8 @@
 
 #include "UiFixtures.h"
 
+#include "engine/core/JsonDocument.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -128,10 +130,10 @@ TEST_F(UiLevelFile, TheStateDumpWritesKeysAndEnumsByName)
     GameObject* o = engine->GetScene().Find("Canvas/Thing");
     WriteContext ctx;
     const TypeInfoBase& button = o->GetComponent<TouchButton>()->Type();
-    EXPECT_EQ(button.FindField("key")->write(button.Self(o->GetComponent<TouchButton>()), ctx),
+    EXPECT_EQ(FieldValue(*button.FindField("key"), button.Self(o->GetComponent<TouchButton>()), ctx),
               Json("MouseLeft"));
     const TypeInfoBase& image = o->GetComponent<Image>()->Type();
-    EXPECT_EQ(image.FindField("fit")->write(image.Self(o->GetComponent<Image>()), ctx),
+    EXPECT_EQ(FieldValue(*image.FindField("fit"), image.Self(o->GetComponent<Image>()), ctx),
               Json("PreserveAspect"));
 }
 

@@ -3,6 +3,7 @@
 
 #include "EnemyScene.h"
 
+#include "engine/core/JsonDocument.h"
 #include "engine/core/Random.h"
 #include "game/Messages.h"
 #include "game/enemies/Missile.h"
@@ -426,9 +427,9 @@ TEST_F(Behaviour, TheStateDumpNamesTheCurrentStateAndShowsTheStatesFields)
     WriteContext ctx;
     ctx.pathOf = [](const GameObject* o) { return o ? o->Path() : std::string(); };
     const TypeInfoBase& type = e.states->Type();
-    EXPECT_EQ(type.FindField("currentState")->write(e.states, ctx), "Patrol");
-    EXPECT_EQ(type.FindField("alertState")->write(e.states, ctx)["timer"], 0.25f);
-    EXPECT_EQ(type.FindField("patrolState")->write(e.states, ctx)["nextWayPoint"], 0);
+    EXPECT_EQ(FieldValue(*type.FindField("currentState"), e.states, ctx), "Patrol");
+    EXPECT_EQ(FieldValue(*type.FindField("alertState"), e.states, ctx)["timer"], 0.25f);
+    EXPECT_EQ(FieldValue(*type.FindField("patrolState"), e.states, ctx)["nextWayPoint"], 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "SettingsFixture.h"
 
 #include "engine/core/BindingsFile.h"
+#include "engine/core/JsonDocument.h"
 #include "engine/platform/PreferencesService.h"
 #include "engine/ui/UI.h"
 #include "game/settings/ControlBindings.h"
