@@ -1,35 +1,19 @@
 // The page in headless Chromium (software WebGL2 through SwiftShader), driven like a phone: a tap
 // starts the game, a tap on "Play" opens scene 1, the touch stick walks the player without
-// turning the view, a drag on the look half turns it, and the screenshot shows the level. Also measures the first frame of the menu after navigation.
+// turning the view, a drag on the look half turns it, and the screenshot shows the level. Also
+// measures the first frame of the menu after navigation.
 //
 //   node page_test.js BUILD_WEB_DIR OUT_DIR     (puppeteer-core found through NODE_PATH)
 // Exit 0 when every check holds; prints "page: ..." figures.
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
+const { serve, chromiumArgs } = require('./serve');
 
 const webDir = path.resolve(process.argv[2] || 'build-web');
 const outDir = path.resolve(process.argv[3] || '.');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream' };
-
-function serve() {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = path.join(webDir, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(webDir + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 function fail(text) {
   console.error('page: FAIL: ' + text);
@@ -84,13 +68,12 @@ async function waitFor(page, test, what, ms) {
 }
 
 (async () => {
-  const server = await serve();
+  const server = await serve(webDir);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await puppeteer.launch({
     executablePath: chromium,
     headless: 'new',
-    args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--use-gl=angle',
-           '--autoplay-policy=no-user-gesture-required', '--window-size=1280,720'],
+    args: chromiumArgs,
   });
   const figures = {};
   try {
@@ -163,6 +146,8 @@ async function waitFor(page, test, what, ms) {
     if (!(turned > 5)) fail(`a drag to the right on the look half turned the view ${turned.toFixed(2)} deg`);
     if (!(tilted > 3)) fail(`a drag up on the look half tilted the view ${tilted.toFixed(2)} deg`);
     await page.screenshot({ path: path.join(outDir, 'page-level-looked.png') });
+    const missing = log.filter((line) => /Failed to load resource/.test(line));
+    if (missing.length > 0) fail(`the page asked for files the build does not have: ${missing[0]}`);
     const glErrors = log.filter((line) => /OpenGL error|WebGL: INVALID/.test(line));
     if (glErrors.length > 0) fail(`the page drew with ${glErrors.length} WebGL errors, the first: ${glErrors[0]}`);
     const problem = await page.evaluate(() => document.getElementById('problem').hidden ? '' : document.getElementById('problem').textContent);
