@@ -416,22 +416,31 @@ void SpriteBatcher::Sort(BatchData& b, Vec3 position, Vec3 forward)
         std::stable_sort(sortKeys.begin(), sortKeys.end(),
                          [](const auto& x, const auto& y) { return x.first < y.first; });
     }
-    sortData.resize(b.data.size());
-    sortBounds.resize(b.bounds.size());
-    sortOwners.resize(b.owners.size());
-    for (std::uint32_t i = 0; i < sortKeys.size(); ++i) {
+    // Only the slots between the first and the last that changed hands are rewritten.
+    std::size_t first = 0, last = sortKeys.size();
+    while (first < last && sortKeys[first].second == first)
+        ++first;
+    while (last > first && sortKeys[last - 1].second == last - 1)
+        --last;
+    sortData.resize(last - first);
+    sortBounds.resize(last - first);
+    sortOwners.resize(last - first);
+    for (std::size_t i = first; i < last; ++i) {
         std::uint32_t from = sortKeys[i].second;
-        sortData[i] = b.data[from];
-        sortBounds[i] = b.bounds[from];
-        sortOwners[i] = b.owners[from];
-        if (from != i) {
-            sprites.Get(sortOwners[i])->slot = i;
-            Mark(b, i);
+        sortData[i - first] = b.data[from];
+        sortBounds[i - first] = b.bounds[from];
+        sortOwners[i - first] = b.owners[from];
+    }
+    for (std::size_t i = first; i < last; ++i) {
+        const std::uint32_t slot = static_cast<std::uint32_t>(i);
+        b.data[i] = sortData[i - first];
+        b.bounds[i] = sortBounds[i - first];
+        b.owners[i] = sortOwners[i - first];
+        if (sortKeys[i].second != slot) {
+            sprites.Get(b.owners[i])->slot = slot;
+            Mark(b, slot);
         }
     }
-    b.data.swap(sortData);
-    b.bounds.swap(sortBounds);
-    b.owners.swap(sortOwners);
 }
 
 long long SpriteBatcher::Upload()
