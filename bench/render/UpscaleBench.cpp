@@ -26,6 +26,7 @@ enum class Way
     BlitRenderbufferLinear,
     TriangleSampled,
     TriangleFetched,
+    QuadSampled, // two triangles making the view's rectangle, uv from the corners
 };
 
 const char* kVertex = R"(#version 330 core
@@ -34,6 +35,23 @@ void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     gl_Position = vec4(p, 0.0, 1.0);
 }
+)";
+
+const char* kQuadVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    // The view's rectangle as a strip of two triangles.
+    vec2 uv = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+    vUv = uv;
+    gl_Position = vec4(uv * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kQuadSampled = R"(#version 330 core
+uniform sampler2D uSource;
+in vec2 vUv;
+layout(location = 0) out vec4 fragColour;
+void main() { fragColour = texture(uSource, vUv); }
 )";
 
 const char* kSampled = R"(#version 330 core
@@ -50,7 +68,7 @@ layout(location = 0) out vec4 fragColour;
 void main() { fragColour = texelFetch(uSource, ivec2(gl_FragCoord.xy * uScale), 0); }
 )";
 
-GLuint Program(const char* fragment)
+GLuint Program(const char* fragment, const char* vertex = kVertex)
 {
     auto compile = [](GLenum type, const char* source) {
         GLuint s = glCreateShader(type);
@@ -66,7 +84,7 @@ GLuint Program(const char* fragment)
         return s;
     };
     GLuint program = glCreateProgram();
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, fragment);
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex), fs = compile(GL_FRAGMENT_SHADER, fragment);
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);
@@ -84,8 +102,8 @@ void RunUpscale(benchmark::State& state, Way way)
     const float scale = float(state.range(0)) / 100.0f;
     const int w = std::max(1, int(std::lround(bench::kBenchWidth * scale)));
     const int h = std::max(1, int(std::lround(bench::kBenchHeight * scale)));
-    const bool texture =
-        way == Way::BlitTextureNearest || way == Way::TriangleSampled || way == Way::TriangleFetched;
+    const bool texture = way == Way::BlitTextureNearest || way == Way::TriangleSampled ||
+                         way == Way::TriangleFetched || way == Way::QuadSampled;
 
     GLuint fbo = 0, colour = 0, depth = 0;
     glGenFramebuffers(1, &fbo);
@@ -111,8 +129,9 @@ void RunUpscale(benchmark::State& state, Way way)
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
 
     GLuint program = 0, vao = 0;
-    if (way == Way::TriangleSampled || way == Way::TriangleFetched) {
-        program = Program(way == Way::TriangleSampled ? kSampled : kFetched);
+    if (way == Way::TriangleSampled || way == Way::TriangleFetched || way == Way::QuadSampled) {
+        program = way == Way::QuadSampled ? Program(kQuadSampled, kQuadVertex)
+                                          : Program(way == Way::TriangleSampled ? kSampled : kFetched);
         glUseProgram(program);
         glUniform1i(glGetUniformLocation(program, "uSource"), 0);
         glUniform2f(glGetUniformLocation(program, "uInverseTarget"), 1.0f / bench::kBenchWidth,
@@ -141,6 +160,7 @@ void RunUpscale(benchmark::State& state, Way way)
             break;
         case Way::TriangleSampled:
         case Way::TriangleFetched:
+        case Way::QuadSampled:
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glViewport(0, 0, bench::kBenchWidth, bench::kBenchHeight);
             glDisable(GL_DEPTH_TEST);
@@ -148,7 +168,10 @@ void RunUpscale(benchmark::State& state, Way way)
             glUseProgram(program);
             glBindTexture(GL_TEXTURE_2D, colour);
             glBindVertexArray(vao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
+            if (way == Way::QuadSampled)
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            else
+                glDrawArrays(GL_TRIANGLES, 0, 3);
             break;
         }
         glFinish();
@@ -199,6 +222,12 @@ void BM_UpscaleTriangleFetched(benchmark::State& state)
     RunUpscale(state, Way::TriangleFetched);
 }
 
+void BM_UpscaleQuadSampled(benchmark::State& state)
+{
+    RunUpscale(state, Way::QuadSampled);
+}
+
+BENCHMARK(BM_UpscaleQuadSampled)->Arg(40)->Arg(50)->Arg(75)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UpscaleNone)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UpscaleBlitNearest)->Arg(40)->Arg(50)->Arg(75)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UpscaleBlitNearestFromTexture)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 namespace fs::render {
 
@@ -116,6 +117,16 @@ struct CanvasCommand
     GLsizei count = 0;
 };
 
+// Whether no pixel centre of a row of `to` pixels, upscaled nearest from `from` texels, falls
+// exactly on an edge between two texels: (x + 0.5) * from / to is never whole. Only then does a
+// textured rectangle pick the same texels as the framebuffer blit whatever the rounding (at
+// half size, 3/4 and any whole factor it does; at 2/5 every fifth pixel sits on an edge).
+bool SamplesMissTexelEdges(int from, int to)
+{
+    int g = std::gcd(from, to);
+    return !((from / g) % 2 == 0 && (to / g) % 2 == 1);
+}
+
 bool SameRect(const std::optional<Rect>& a, const std::optional<Rect>& b)
 {
     if (a.has_value() != b.has_value())
@@ -197,13 +208,16 @@ struct Renderer::Impl
     bool programFailed[2][kVariants] = {};
     GlProgram lineProgram;
     GlProgram canvasProgram;
+    GlProgram upscaleProgram;
+    GLuint upscaleVao = 0; // none of its own attributes: the corners come from the vertex number
 
     GLuint frameUbo = 0;
     FrameBlock lastFrame{};
     bool frameUploaded = false;
     GLuint whiteTexture = 0;
 
-    // The smaller world target used when renderScale < 1.
+    // The smaller world target used when renderScale < 1: a colour texture (drawn up to the
+    // target as a textured rectangle) and a depth renderbuffer.
     GLuint sceneFbo = 0, sceneColour = 0, sceneDepth = 0;
     int sceneWidth = 0, sceneHeight = 0;
 
@@ -286,8 +300,8 @@ Renderer::Impl::~Impl()
     });
     GLuint buffers[] = {frameUbo, lineVbo, canvasVbo};
     glDeleteBuffers(3, buffers);
-    GLuint arrays[] = {lineVao, canvasVao};
-    glDeleteVertexArrays(2, arrays);
+    GLuint arrays[] = {lineVao, canvasVao, upscaleVao};
+    glDeleteVertexArrays(3, arrays);
     glDeleteTextures(1, &whiteTexture);
     for (const SpriteSheet& sheet : sheets)
         glDeleteTextures(1, &sheet.name);
@@ -295,7 +309,7 @@ Renderer::Impl::~Impl()
         glDeleteFramebuffers(1, &copyFbo);
     if (sceneFbo) {
         glDeleteFramebuffers(1, &sceneFbo);
-        glDeleteRenderbuffers(1, &sceneColour);
+        glDeleteTextures(1, &sceneColour);
         glDeleteRenderbuffers(1, &sceneDepth);
     }
 }
@@ -304,7 +318,8 @@ bool Renderer::Impl::Init(std::string* error)
 {
     std::string why;
     if (!lineProgram.Build(shaders::LineVertex(), shaders::LineFragment(), &why) ||
-        !canvasProgram.Build(shaders::Canvas2DVertex(), shaders::Canvas2DFragment(), &why)) {
+        !canvasProgram.Build(shaders::Canvas2DVertex(), shaders::Canvas2DFragment(), &why) ||
+        !upscaleProgram.Build(shaders::UpscaleVertex(), shaders::UpscaleFragment(), &why)) {
         if (error)
             *error = "render: " + why;
         return false;
@@ -349,6 +364,7 @@ bool Renderer::Impl::Init(std::string* error)
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
                           reinterpret_cast<const void*>(offsetof(LineVertex, colour)));
 
+    glGenVertexArrays(1, &upscaleVao);
     glGenVertexArrays(1, &canvasVao);
     glGenBuffers(1, &canvasVbo);
     glBindVertexArray(canvasVao);
@@ -517,15 +533,20 @@ void Renderer::Impl::EnsureSceneTarget(int width, int height)
         return;
     if (!sceneFbo) {
         glGenFramebuffers(1, &sceneFbo);
-        glGenRenderbuffers(1, &sceneColour);
+        glGenTextures(1, &sceneColour);
         glGenRenderbuffers(1, &sceneDepth);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneColour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindTexture(GL_TEXTURE_2D, sceneColour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColour, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         Log::Error("render: the scaled world target is incomplete");
@@ -1367,12 +1388,24 @@ void Renderer::Render(int width, int height)
     m.DrawLines(immediate);
     glBindVertexArray(0);
 
-    if (!direct) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-        glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    if (!direct && !(SamplesMissTexelEdges(sceneW, width) && SamplesMissTexelEdges(sceneH, height))) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.sceneFbo);
+        glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    } else if (!direct) {
+        // Up to the whole target, nearest, colour only (the target's depth is left as it was).
+        glViewport(0, 0, width, height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(m.upscaleProgram.Id());
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m.sceneColour);
+        glBindVertexArray(m.upscaleVao);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindVertexArray(0);
+        glBindTexture(GL_TEXTURE_2D, 0); // it is drawn into again next frame
+    }
     m.stats.quads2D = 0;
     for (const CanvasCommand& c : m.canvasCommands) {
         if (c.mode == GL_TRIANGLES)

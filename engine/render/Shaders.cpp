@@ -250,6 +250,25 @@ layout(location = 0) out vec4 fragColour;
 void main() { fragColour = texture(uTexture, vUv) * vColour; }
 )";
 
+// The target's rectangle as a strip of two triangles, uv from its corners: a rectangle with one
+// plain texture lookup is what Mesa's software rasterizer fills fastest (it takes its 2D path,
+// about twice as fast as its framebuffer blit there).
+const char* kUpscaleVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    vUv = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUpscaleFragment = R"(
+uniform sampler2D uTexture;
+in vec2 vUv;
+layout(location = 0) out vec4 fragColour;
+void main() { fragColour = texture(uTexture, vUv); }
+)";
+
 } // namespace
 
 std::string WorldVertex(const std::string& defines)
@@ -283,6 +302,14 @@ std::string Canvas2DVertex()
 std::string Canvas2DFragment()
 {
     return Assemble("", kCanvasFragment, false);
+}
+std::string UpscaleVertex()
+{
+    return Assemble("", kUpscaleVertex, false);
+}
+std::string UpscaleFragment()
+{
+    return Assemble("", kUpscaleFragment, false);
 }
 
 } // namespace fs::render::shaders

@@ -18,5 +18,8 @@ std::string LineVertex();
 std::string LineFragment();
 std::string Canvas2DVertex();
 std::string Canvas2DFragment();
+/// The world drawn below full size, brought up to the whole target (nearest: the texture's filter).
+std::string UpscaleVertex();
+std::string UpscaleFragment();
 
 } // namespace fs::render::shaders

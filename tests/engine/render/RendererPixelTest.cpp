@@ -233,6 +233,58 @@ TEST_F(RendererPixels, HalfRenderScaleStillFillsTheScreenInTwoPixelBlocks)
     EXPECT_GT(redPixels, 0);
 }
 
+TEST_F(RendererPixels, WorldDrawnSmallerIsBroughtUpPixelForPixelAsTheNearestTexelOfThatPicture)
+{
+    // The same world drawn at full size into a target of the smaller size, upscaled here by
+    // hand (the texel under each pixel's centre; one that falls within a hair of an edge
+    // between two texels may take either), is what a lower render scale shows.
+    renderer->SetClearColour({0, 0, 1});
+    AddWall(Halves({255, 255, 255, 255}, {0, 128, 0, 255}), false);
+    for (int i = 0; i < 5; ++i) {
+        Sprite s = MakeSprite(Solid(std::uint8_t(50 * i), 0, 255),
+                              {-1.3f + 0.61f * float(i), 0.1f * float(i), 4}, 0.29f);
+        s.lit = false;
+        renderer->CreateSprite(s);
+    }
+    // Scales that keep the test window's shape exactly (the view's aspect is the target's).
+    for (float scale : {0.25f, 0.5f, 0.625f, 0.75f}) {
+        SCOPED_TRACE(scale);
+        const int w = int(std::lround(kWidth * scale)), h = int(std::lround(kHeight * scale));
+        RenderSettings settings = renderer->Settings();
+        settings.renderScale = 1;
+        renderer->SetSettings(settings);
+        renderer->Render(w, h);
+        Image small = renderer->ReadPixels();
+        ASSERT_EQ(small.width, w);
+        settings.renderScale = scale;
+        renderer->SetSettings(settings);
+        Image image = Frame();
+        // The texels a pixel may show along one side: the one under its centre, and its
+        // neighbour when the centre falls within a hair of their edge.
+        auto under = [](int pixel, int pixels, int texels) {
+            double at = (pixel + 0.5) * texels / pixels;
+            int texel = int(at);
+            double fraction = at - texel;
+            int other = fraction < 1e-3 ? texel - 1 : fraction > 1 - 1e-3 ? texel + 1 : texel;
+            return std::pair{texel, std::clamp(other, 0, texels - 1)};
+        };
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                // Rows count from the top in both pictures; the world's texels from the bottom.
+                auto [sx, sx2] = under(x, kWidth, w);
+                auto [syUp, syUp2] = under(kHeight - 1 - y, kHeight, h);
+                bool fits = false;
+                for (int tx : {sx, sx2})
+                    for (int ty : {h - 1 - syUp, h - 1 - syUp2})
+                        fits = fits || PixelAt(image, x, y) == PixelAt(small, tx, ty);
+                wrong += !fits;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(RendererPixels, MeshInstanceOverridesChangeOnlyThatInstance)
 {
     TextureId white = Solid(255, 255, 255);
