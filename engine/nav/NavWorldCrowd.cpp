@@ -2,6 +2,8 @@
 
 #include "engine/nav/NavWorldImpl.h"
 
+#include <cstring>
+
 namespace fs {
 
 using namespace navworld;
@@ -140,9 +142,9 @@ int NavWorld::Impl::AddToCrowd(Vec3 where, const dtCrowdAgentParams& params)
 {
     flippedScratch.clear();
     // With nobody resting (a level being loaded), the first inactive slot is the first free one.
-    const auto restingEnd =
-        crowdResting.begin() + std::min<std::ptrdiff_t>(crowdCapacity, std::ssize(crowdResting));
-    if (std::find(crowdResting.begin(), restingEnd, std::uint8_t{1}) == restingEnd)
+    const std::size_t places =
+        std::min(static_cast<std::size_t>(std::max(crowdCapacity, 0)), crowdResting.size());
+    if (!std::memchr(crowdResting.data(), 1, places))
         return crowd->addAgent(&where.x, &params);
     for (int i = 0; i < crowdCapacity; ++i) {
         dtCrowdAgent* ag = crowd->getEditableAgent(i);

@@ -154,7 +154,9 @@ inline bool Moving(const dtCrowdAgent& ag)
 
 struct NavWorld::Impl
 {
-    struct Agent
+    // One cache line holds what every call reads of a guard standing at its post: found by id,
+    // handed the same post again, asked whether it is there.
+    struct alignas(64) Agent
     {
         // What every call and every step reads first, together.
         bool used = false;
@@ -167,29 +169,29 @@ struct NavWorld::Impl
         bool recheck = false; // resting, and changed since: whether it still rests is asked at the next step
         std::uint16_t generation = 1;
         bool askedValid = false;
-        int crowdIndex = -1;    // -1: not walking (switched off, or no mesh under it)
-        int awakeAt = -1;       // index in the list of agents taking part in the steps, -1 when not
-        std::uint32_t user = 0; // the owner's number for it
-        int quietSteps = 0;     // steps stood idle among idle neighbours; resting from kRestAfterSteps
-        Vec3 position{};        // where it stands while off the crowd or resting (else the crowd's)
-        Vec3 destination{};     // what Destination reads back: `goal`, or the nearest reachable point
-        mutable float remaining = 0;
-        float yaw = 0;
-        mutable std::uint64_t remainingStamp = 0;
         mutable bool remainingResting =
             false; // `remaining` was worked out while it rests, and holds till it wakes
         mutable bool remainingKept = false; // `remaining` is still to be worked out from `kept`
-        // When RemainingDistanceAtMost answered this step without working `remaining` out: the
-        // straight line it went by (no less than `remaining` would have been then), and the largest
-        // limit ever asked of this agent (infinite once RemainingDistance itself was asked).
-        mutable std::uint64_t leastStamp = 0;
-        mutable float least = 0;
+        int crowdIndex = -1;                // -1: not walking (switched off, or no mesh under it)
+        mutable std::uint64_t remainingStamp = 0;
+        mutable float remaining = 0;
+        // The largest limit ever asked of this agent by RemainingDistanceAtMost (infinite once
+        // RemainingDistance itself was asked).
         mutable float mostAsked = -INFINITY;
-
-        // What a component hands over on every frame.
         // The last destination asked for, exactly as given, once accepted: guards ask for their
         // post on every frame, and it need not be looked up on the mesh again.
         Vec3 asked{};
+        int awakeAt = -1;       // index in the list of agents taking part in the steps, -1 when not
+        std::uint32_t user = 0; // the owner's number for it
+        // When RemainingDistanceAtMost answered this step without working `remaining` out: the
+        // straight line it went by (no less than `remaining` would have been then).
+        mutable float least = 0;
+        mutable std::uint64_t leastStamp = 0;
+        Vec3 position{};    // where it stands while off the crowd or resting (else the crowd's)
+        Vec3 destination{}; // what Destination reads back: `goal`, or the nearest reachable point
+        float yaw = 0;
+        int quietSteps = 0; // steps stood idle among idle neighbours; resting from kRestAfterSteps
+
         // The settings as last given, before clamping: the same again changes nothing.
         NavAgentSettings given;
         NavAgentSettings settings;
