@@ -4,7 +4,9 @@
 // indexed draw, an alpha test and per-vertex fog; the crowd is sorted nearest first once, as
 // a hand-written loop would. It draws at the same size as the engine's world target (the
 // argument: percent of 1280x720): at full size straight into the window, below it into a colour
-// + depth target of its own that is then copied up to the window, as the engine does.
+// + depth target of its own that is then copied up to the window: with a framebuffer blit
+// (BM_BareBillboards) or as a textured rectangle, the engine's way at half size and 3/4
+// (BM_BareBillboardsRectangleCopy).
 //
 // Compare with BM_EngineBillboardsOnly (the same 2,000 billboards, camera and fog through
 // scene file, components and renderer). Run with LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen.
@@ -103,7 +105,36 @@ struct Corner
     float uv[2];
 };
 
-void BM_BareBillboards(benchmark::State& state)
+// The copy up to the window as a textured rectangle (two triangles, uv from the corners).
+const char* kCopyVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    vUv = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kCopyFragment = R"(#version 330 core
+uniform sampler2D uSource;
+in vec2 vUv;
+layout(location = 0) out vec4 fragColour;
+void main() { fragColour = texture(uSource, vUv); }
+)";
+
+GLuint Link(const char* vertex, const char* fragment)
+{
+    GLuint program = glCreateProgram();
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    return program;
+}
+
+void RunBareBillboards(benchmark::State& state, bool rectangleCopy)
 {
     if (!bench::BenchWindow()) {
         state.SkipWithError("no OpenGL context");
@@ -113,13 +144,11 @@ void BM_BareBillboards(benchmark::State& state)
     const int w = std::max(1, int(std::lround(bench::kBenchWidth * scale)));
     const int h = std::max(1, int(std::lround(bench::kBenchHeight * scale)));
 
-    GLuint program = glCreateProgram();
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    GLuint program = Link(kVertex, kFragment);
+    GLuint copyProgram = rectangleCopy ? Link(kCopyVertex, kCopyFragment) : 0;
+    GLuint copyVao = 0;
+    if (rectangleCopy)
+        glGenVertexArrays(1, &copyVao);
 
     GLuint atlas = 0;
     glGenTextures(1, &atlas);
@@ -136,11 +165,25 @@ void BM_BareBillboards(benchmark::State& state)
     glGenRenderbuffers(1, &colour);
     glGenRenderbuffers(1, &depth);
     glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    if (rectangleCopy) {
+        glDeleteRenderbuffers(1, &colour);
+        glGenTextures(1, &colour);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    }
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    if (rectangleCopy)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    else
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
 
     // The crowd of EngineBench: the same generator, the same spread over the hall's floor.
@@ -224,7 +267,15 @@ void BM_BareBillboards(benchmark::State& state)
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners.size() * sizeof(Corner)), nullptr, GL_STREAM_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(corners.size() * sizeof(Corner)), corners.data());
         glDrawElements(GL_TRIANGLES, kSprites * 6, GL_UNSIGNED_INT, nullptr);
-        if (!direct) {
+        if (!direct && rectangleCopy) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, bench::kBenchWidth, bench::kBenchHeight);
+            glDisable(GL_DEPTH_TEST);
+            glUseProgram(copyProgram);
+            glBindTexture(GL_TEXTURE_2D, colour);
+            glBindVertexArray(copyVao);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        } else if (!direct) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             glBlitFramebuffer(0, 0, w, h, 0, 0, bench::kBenchWidth, bench::kBenchHeight, GL_COLOR_BUFFER_BIT,
@@ -244,15 +295,31 @@ void BM_BareBillboards(benchmark::State& state)
     GLuint buffers[] = {vbo, ebo};
     glDeleteBuffers(2, buffers);
     glDeleteFramebuffers(1, &fbo);
-    GLuint renderbuffers[] = {colour, depth};
-    glDeleteRenderbuffers(2, renderbuffers);
+    if (rectangleCopy) {
+        glDeleteTextures(1, &colour);
+        glDeleteVertexArrays(1, &copyVao);
+        glDeleteProgram(copyProgram);
+    } else {
+        glDeleteRenderbuffers(1, &colour);
+    }
+    glDeleteRenderbuffers(1, &depth);
     glDeleteTextures(1, &atlas);
     glDeleteProgram(program);
     state.counters["sprites"] = kSprites;
     state.counters["drawnWidth"] = w;
 }
 
+void BM_BareBillboards(benchmark::State& state)
+{
+    RunBareBillboards(state, false);
+}
+void BM_BareBillboardsRectangleCopy(benchmark::State& state)
+{
+    RunBareBillboards(state, true);
+}
+
 // Argument: the drawn size in percent of 1280x720 (50: Low, 75: Medium, 100: High).
 BENCHMARK(BM_BareBillboards)->Arg(50)->Arg(75)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareBillboardsRectangleCopy)->Arg(50)->Arg(75)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
