@@ -87,6 +87,30 @@ TEST_F(Billboards, FaceCameraTurnsOnlyAboutTheVerticalToTheCamerasViewingDirecti
     EXPECT_GT(std::abs(glm::dot(lamp->Rotation(), before)), 0.99999f) << "it keeps its last turn";
 }
 
+TEST_F(Billboards, EverySpriteFollowsTheCameraAsItTurnsFromFrameToFrame)
+{
+    // The turn for a camera direction is worked out once and shared: it must follow each new
+    // direction, a return to an earlier one, and sprites made later.
+    std::vector<GameObject*> lamps;
+    for (int i = 0; i < 3; ++i) {
+        lamps.push_back(Make("Lamp " + std::to_string(i)));
+        Add<FaceCamera>(lamps.back());
+    }
+    Create();
+    for (float yaw : {30.0f, 30.0f, 75.0f, -120.0f, 30.0f, 179.5f}) {
+        SCOPED_TRACE(yaw);
+        if (yaw == -120.0f) {
+            lamps.push_back(Make("Late lamp"));
+            Add<FaceCamera>(lamps.back());
+            Create();
+        }
+        Look({0, 2, -5}, yaw, 20);
+        Step();
+        for (GameObject* lamp : lamps)
+            EXPECT_GT(glm::dot(lamp->Forward(), AngleAxis(yaw, kUp) * kForward), 0.99999f) << lamp->Name();
+    }
+}
+
 TEST_F(Billboards, TheEnemysPictureIndexFollowsTheAngleBetweenItsFacingAndTheCamera)
 {
     const Vec3 right{1, 0, 0};
