@@ -42,6 +42,11 @@ public:
     virtual void OnValidate() {}
     virtual void OnDrawGizmos() {}
     virtual void OnDestroy() {}
+    /// For the scene's loop over thousands of Updates: asks the memory ahead for what the next
+    /// Update will read beyond the component itself (its references' targets and tokens, its
+    /// lists), a few components before that Update runs. It must change nothing and follow no
+    /// pointer that may dangle: only addresses kept in the component itself are handed on.
+    virtual void PrefetchUpdate() const {}
 
     GameObject& Object() const { return *object_; }
     Engine& Context() const;
@@ -96,6 +101,8 @@ template <class T> void FillMoments(TypeInfo<T>& info)
             info.moments |= kHasDrawGizmos;
         if constexpr (!std::is_same_v<decltype(&T::OnApplicationQuit), void (Component::*)()>)
             info.moments |= kHasApplicationQuit;
+        if constexpr (!std::is_same_v<decltype(&T::PrefetchUpdate), void (Component::*)() const>)
+            info.moments |= kHasPrefetchUpdate;
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
             info.createComponent = [] { return std::unique_ptr<Component>(new T()); };
         info.size = sizeof(T);

@@ -7,6 +7,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace fs {
@@ -66,6 +67,15 @@ public:
     void Reset() { *this = Ref(); }
 
     T* Raw() const { return ptr_; }
+    /// Asks the memory ahead for the token Get reads and the first 64 bytes of the target,
+    /// without reading either (safe on a reference whose target is gone).
+    void Prefetch() const
+    {
+        __builtin_prefetch(token_.get());
+        const auto at = reinterpret_cast<std::uintptr_t>(ptr_);
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 63));
+    }
     const std::shared_ptr<LifeToken>& RawToken() const { return token_; }
 
     friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }

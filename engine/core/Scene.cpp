@@ -527,13 +527,14 @@ void Scene::RunUpdates()
 {
     // With thousands of components most of the cost is fetching each one and its object from
     // memory: ask ahead for the start of a component, then for the rest of it (what its Update
-    // reads) and for the part of its object every frame reads.
-    constexpr std::size_t kAhead = 8;
+    // reads), for its token (read through every reference to it) and for the part of its object
+    // every frame reads; closer still, the component asks for what it reads elsewhere.
+    constexpr std::size_t kFirst = 16, kAhead = 8, kSoon = 4;
     constexpr std::uint32_t kLine = 64, kMostAhead = 8 * kLine;
     const std::size_t n = updates_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + 2 * kAhead < n)
-            __builtin_prefetch(updates_[i + 2 * kAhead]);
+        if (i + kFirst < n)
+            __builtin_prefetch(updates_[i + kFirst]);
         if (i + kAhead < n) {
             const Component* next = updates_[i + kAhead];
             const char* object = reinterpret_cast<const char*>(&next->object_->activeInHierarchy_);
@@ -542,6 +543,12 @@ void Scene::RunUpdates()
             const std::uint32_t size = std::min(next->type_->size, kMostAhead);
             for (std::uint32_t at = kLine; at < size; at += kLine)
                 __builtin_prefetch(reinterpret_cast<const char*>(next) + at);
+            __builtin_prefetch(next->Token().get());
+        }
+        if (i + kSoon < n) {
+            const Component* soon = updates_[i + kSoon];
+            if (soon->type_->moments & kHasPrefetchUpdate)
+                soon->PrefetchUpdate();
         }
         Component* c = updates_[i];
         if (c->started_ && c->enabled_ && c->object_->activeInHierarchy_ && !c->IsDestroyed())

@@ -84,6 +84,7 @@ enum MomentFlags : std::uint32_t
     kHasFixedUpdate = 1u << 1,
     kHasDrawGizmos = 1u << 2,
     kHasApplicationQuit = 1u << 3,
+    kHasPrefetchUpdate = 1u << 4,
 };
 
 class ValidateContext;

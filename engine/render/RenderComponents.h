@@ -241,6 +241,12 @@ public:
     /// Moves time on by `seconds` (>= 0) of game time: transitions, frames, the end of a
     /// non-looping state (`next`, or the last frame held).
     void Advance(float seconds);
+    /// Asks the memory ahead for what Advance reads (for the service's loop over thousands).
+    void PrefetchAdvance() const
+    {
+        __builtin_prefetch(&controller);
+        __builtin_prefetch(&shownFrame_);
+    }
 
     void OnEnable() override;
     void OnDisable() override;

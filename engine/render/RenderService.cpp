@@ -734,8 +734,14 @@ void RenderService::AfterUpdates(float deltaTime)
     Engine& engine = impl_->engine;
     if (engine.GetInput().GetKeyDown(Key::F3))
         engine.drawGizmos = !engine.drawGizmos;
-    for (std::size_t i = 0; i < impl_->animators.size(); ++i)
+    // Thousands of animators, each apart in memory: ask a few ahead for the part Advance reads.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = impl_->animators.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            impl_->animators[i + kAhead]->PrefetchAdvance();
         impl_->animators[i]->Advance(deltaTime);
+    }
 }
 
 void RenderService::Render()

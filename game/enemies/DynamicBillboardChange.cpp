@@ -43,6 +43,14 @@ void DynamicBillboardChange::Awake()
     sr = GetComponent<SpriteRenderer>();
 }
 
+void DynamicBillboardChange::PrefetchUpdate() const
+{
+    // The animator has no Update of its own; the eyes are the enemy's child.
+    anim.Prefetch();
+    if (eyes_ && eyesVersion_ == Object().GetScene()->StructureVersion())
+        eyes_->PrefetchTransform();
+}
+
 void DynamicBillboardChange::Update()
 {
     GetAngle();

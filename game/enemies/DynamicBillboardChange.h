@@ -34,6 +34,7 @@ public:
 
     void Awake() override;
     void Update() override;
+    void PrefetchUpdate() const override;
 
     /// The whole frame step: the death picture, or the picture for the angle.
     void GetAngle();

@@ -77,6 +77,15 @@ void EnemyAnimation::Fall(const DynamicBillboardChange& board, Enemy& body)
         renderer->sprite = body.deadBody;
 }
 
+void EnemyAnimation::PrefetchUpdate() const
+{
+    // The agent has no Update of its own, so nothing else asks for it ahead; the sets live apart.
+    agent_.Prefetch();
+    __builtin_prefetch(attackSeen_);
+    __builtin_prefetch(standStates.data());
+    __builtin_prefetch(walkStates.data());
+}
+
 void EnemyAnimation::Update()
 {
     DynamicBillboardChange* board = board_.Get();
@@ -101,6 +110,7 @@ void EnemyAnimation::Update()
     EnemyStates* states = states_.Get();
     if (states && states->Enabled()) {
         if (const AttackState* attack = states->attackState.get()) {
+            attackSeen_ = attack;
             if (attack->timer < attackTimer_ && states->currentState == attack) {
                 const GameObject* target = states->chaseTarget.Get();
                 melee_ = target && Distance(target->Position(), Object().Position()) <= states->attackRange;

@@ -42,6 +42,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void PrefetchUpdate() const override;
 
     static void Describe(fs::TypeInfo<EnemyAnimation>& t);
 
@@ -60,4 +61,6 @@ private:
     float hurtLeft_ = 0;
     float attackLeft_ = 0;
     bool melee_ = false;
+    /// Where the behaviour's attack state was last seen, only ever asked for ahead (not read).
+    const void* attackSeen_ = nullptr;
 };

@@ -120,6 +120,26 @@ void EnemyStates::Start()
     currentState = patrolState.get();
 }
 
+void EnemyStates::PrefetchUpdate() const
+{
+    // The states live apart from the component; the agent has no Update of its own.
+    __builtin_prefetch(currentState);
+    navMeshAgent.Prefetch();
+    vision.Prefetch();
+    // The waypoint is another object, far away in memory; it is only asked for while nothing has
+    // been removed since it was noted (so it is still there).
+    __builtin_prefetch(goalToken_);
+    if (goal_ && goalVersion_ == Object().GetScene()->StructureVersion())
+        goal_->PrefetchTransform();
+}
+
+void EnemyStates::NoteGoal(const Ref<GameObject>& point)
+{
+    goal_ = point.Raw();
+    goalToken_ = point.RawToken().get();
+    goalVersion_ = Object().GetScene()->StructureVersion();
+}
+
 void EnemyStates::Update()
 {
     if (currentState)

@@ -68,6 +68,7 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void PrefetchUpdate() const override;
     void OnTriggerEnter(fs::Collider& other) override;
     void OnDrawGizmos() override;
 
@@ -83,6 +84,8 @@ public:
     std::string CurrentStateName() const;
     /// Where the enemy stood when it started: an enemy without waypoints guards this place.
     fs::Vec3 Post() const { return post_; }
+    /// The waypoint the patrol has just gone by, so that the next frame's can be asked ahead.
+    void NoteGoal(const fs::Ref<fs::GameObject>& point);
 
     static void Describe(fs::TypeInfo<EnemyStates>& t);
 
@@ -95,6 +98,9 @@ private:
     Vision* LookOf(fs::GameObject& eyes);
 
     fs::PhysicsService* physics_ = nullptr;
+    const fs::GameObject* goal_ = nullptr;
+    const void* goalToken_ = nullptr;
+    std::uint64_t goalVersion_ = 0;
     fs::GameObject* lookEyes_ = nullptr;
     Vision* look_ = nullptr;
     std::uint64_t lookVersion_ = 0;

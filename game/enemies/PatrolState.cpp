@@ -27,9 +27,13 @@ void PatrolState::Watch()
 Vec3 PatrolState::Goal() const
 {
     const auto& points = enemy.waypoints;
-    if (nextWayPoint >= 0 && nextWayPoint < static_cast<int>(points.size()))
-        if (GameObject* point = points[static_cast<std::size_t>(nextWayPoint)].Get())
+    if (nextWayPoint >= 0 && nextWayPoint < static_cast<int>(points.size())) {
+        const Ref<GameObject>& ref = points[static_cast<std::size_t>(nextWayPoint)];
+        if (GameObject* point = ref.Get()) {
+            enemy.NoteGoal(ref);
             return point->Position();
+        }
+    }
     return enemy.Post();
 }
 
