@@ -155,6 +155,20 @@ async function waitFor(page, test, what, ms) {
   } finally {
     fs.writeFileSync(path.join(outDir, 'page-figures.json'), JSON.stringify(figures, null, 1));
     await browser.close();
+  }
+
+  // A browser without WebGL 2 gets the page's plain message, not a black page.
+  const bare = await puppeteer.launch({ executablePath: chromium, headless: 'new',
+                                        args: chromiumArgs.concat(['--disable-webgl2']) });
+  try {
+    const page = await bare.newPage();
+    await page.goto(url, { waitUntil: 'domcontentloaded' });
+    const shown = await page.waitForFunction(() => !document.getElementById('problem').hidden,
+                                             { timeout: 30000, polling: 100 }).then(() => true, () => false);
+    const text = await page.evaluate(() => document.getElementById('problem').textContent);
+    if (!shown || !/WebGL 2/.test(text)) fail(`without WebGL 2 the page shows "${shown ? text : ''}"`);
+  } finally {
+    await bare.close();
     server.close();
   }
 })().catch((e) => {
