@@ -42,19 +42,6 @@ void EnemyAnimation::Start()
         health_ = body->health;
 }
 
-const std::vector<std::string>& EnemyAnimation::StatesFor(const std::string& p) const
-{
-    if (p == "Walk")
-        return walkStates;
-    if (p == "Attack")
-        return attackStates;
-    if (p == "Melee")
-        return meleeStates.empty() ? attackStates : meleeStates;
-    if (p == "Hurt")
-        return hurtStates;
-    return standStates;
-}
-
 // The body puts its dead picture on the renderer every tick and the billboard plays the death
 // states: the body is handed the frame the animator shows (and the renderer gets it again, in
 // case the body came first this tick), so the fall plays through and rests on its last frame
@@ -122,14 +109,22 @@ void EnemyAnimation::Update()
 
     const NavMeshAgent* agent = agent_.Get();
     const bool moving = agent && agent->Enabled() && glm::length(agent->Velocity()) >= standSpeed;
-    const char* now = hurtLeft_ > 0     ? "Hurt"
-                      : attackLeft_ > 0 ? (melee_ ? "Melee" : "Attack")
-                      : moving          ? "Walk"
-                                        : "Stand";
+    const char* now;
+    const std::vector<std::string>* chosen;
+    if (hurtLeft_ > 0) {
+        now = "Hurt";
+        chosen = &hurtStates;
+    } else if (attackLeft_ > 0) {
+        now = melee_ ? "Melee" : "Attack";
+        chosen = melee_ && !meleeStates.empty() ? &meleeStates : &attackStates;
+    } else {
+        now = moving ? "Walk" : "Stand";
+        chosen = moving ? &walkStates : &standStates;
+    }
     // Written only when it changes: most enemies hold their pose for many frames.
     if (pose != now)
         pose = now;
-    const std::vector<std::string>& set = StatesFor(pose);
+    const std::vector<std::string>& set = *chosen;
     // Compared first: ten thousand enemies keep their pictures from one frame to the next.
     if (set.size() >= 4 && board->animStates != set)
         board->animStates = set;

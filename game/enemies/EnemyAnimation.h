@@ -47,7 +47,6 @@ public:
     static void Describe(fs::TypeInfo<EnemyAnimation>& t);
 
 private:
-    const std::vector<std::string>& StatesFor(const std::string& pose) const;
     void Fall(const DynamicBillboardChange& board, Enemy& body);
 
     fs::Ref<DynamicBillboardChange> board_;
