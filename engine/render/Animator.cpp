@@ -119,6 +119,11 @@ void Animator::Play(const std::string& stateName, bool restart)
 {
     if (!Ready())
         return;
+    // Billboards ask for the state already playing on most frames. The state playing is always
+    // the first of its name (every state entered was found by name, or is the first one), so the
+    // search would end on it.
+    if (!restart && bound_->states[static_cast<std::size_t>(state_)].name == stateName)
+        return;
     int state = bound_->FindState(stateName);
     if (state < 0) {
         Warn("state", stateName);
