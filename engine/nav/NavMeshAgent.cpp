@@ -363,7 +363,9 @@ void NavService::AfterUpdates(float deltaTime)
         if (w.user >= slots_.size())
             continue;
         Slot& slot = slots_[w.user];
-        if (slot.walking && slot.agent->agent_ == w.id)
+        // A still one would be put where it stands (its slot's version only matters to the
+        // first loop above, which then compares where it stands instead).
+        if (slot.walking && slot.agent->agent_ == w.id && !(w.still && !slot.agent->updateRotation))
             Place(slot, false);
     }
     for (std::uint32_t i : moved_)

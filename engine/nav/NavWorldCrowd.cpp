@@ -258,12 +258,23 @@ void NavWorld::Impl::CollectWalkers()
     walkers.swap(lastWalkers);
     walkers.clear();
     for (int slot : awake)
-        walkers.push_back({IdOf(slot), agents[static_cast<std::size_t>(slot)].user});
-    // Those that stopped taking part were last put somewhere in between steps.
-    for (const NavWalker& w : lastWalkers) {
+        walkers.push_back({IdOf(slot), agents[static_cast<std::size_t>(slot)].user, false});
+    // Those that stopped taking part were last put somewhere in between steps; from the Update
+    // after that on they are still until they are shown elsewhere or facing another way.
+    for (NavWalker w : lastWalkers) {
         const int slot = SlotOf(w.id);
-        if (slot >= 0 && agents[static_cast<std::size_t>(slot)].awakeAt < 0)
-            walkers.push_back(w);
+        if (slot < 0)
+            continue;
+        Agent& a = agents[static_cast<std::size_t>(slot)];
+        if (a.awakeAt >= 0)
+            continue;
+        const Vec3 shown = Shown(a);
+        w.still = a.outShown && std::memcmp(&shown, &a.shownOut, sizeof shown) == 0 &&
+                  std::memcmp(&a.yaw, &a.yawOut, sizeof a.yaw) == 0;
+        a.outShown = true;
+        a.shownOut = shown;
+        a.yawOut = a.yaw;
+        walkers.push_back(w);
     }
 }
 

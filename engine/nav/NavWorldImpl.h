@@ -191,6 +191,10 @@ struct NavWorld::Impl
         Vec3 destination{}; // what Destination reads back: `goal`, or the nearest reachable point
         float yaw = 0;
         int quietSteps = 0; // steps stood idle among idle neighbours; resting from kRestAfterSteps
+        // Out of the steps: where it was shown and how it faced at the last Update (see Walkers).
+        bool outShown = false;
+        Vec3 shownOut{};
+        float yawOut = 0;
 
         // The settings as last given, before clamping: the same again changes nothing.
         NavAgentSettings given;
@@ -312,6 +316,7 @@ struct NavWorld::Impl
         if (a.awakeAt >= 0)
             return;
         a.awakeAt = static_cast<int>(awake.size());
+        a.outShown = false;
         awake.push_back(slot);
     }
 

@@ -156,6 +156,9 @@ struct NavWalker
 {
     NavAgentId id = 0;
     std::uint32_t user = 0;
+    /// Out of the crowd's steps, and shown where it was, facing as it was, at the last Update:
+    /// putting its object there again changes nothing but a rotation its owner set itself.
+    bool still = false;
 };
 
 /// How an agent moves. Values out of range are clamped (with a warning naming the agent).
