@@ -398,7 +398,8 @@ TEST_F(RenderScene, TextLabelGlyphsAndImagesOfTheUiAppearOverTheWorld)
 {
     RegisterUITypes();
     // Added after the render service on purpose: the service then builds the draw list itself.
-    UISystem* ui = engine->AddSubsystem(std::make_unique<UISystem>(*engine));
+    UISystemOptions options;
+    UISystem* ui = engine->AddSubsystem(std::make_unique<UISystem>(*engine, std::move(options)));
     service->SetTargetSize(kWidth, kHeight);
     ASSERT_EQ(ui->ScreenSize(), Vec2(kWidth, kHeight));
     if (!ui->GetTextSystem())
