@@ -62,21 +62,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const char* source)
-{
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::fprintf(stderr, "bench: shader: %s\n", log);
-    }
-    return s;
-}
-
 // Two 32x48 pictures side by side, each an opaque ellipse on clear texels (EngineBench's enemy
 // and prop).
 std::vector<std::uint8_t> Atlas()
@@ -105,47 +90,17 @@ struct Corner
     float uv[2];
 };
 
-// The copy up to the window as a textured rectangle (two triangles, uv from the corners).
-const char* kCopyVertex = R"(#version 330 core
-out vec2 vUv;
-void main() {
-    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-    vUv = corner;
-    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* kCopyFragment = R"(#version 330 core
-uniform sampler2D uSource;
-in vec2 vUv;
-layout(location = 0) out vec4 fragColour;
-void main() { fragColour = texture(uSource, vUv); }
-)";
-
-GLuint Link(const char* vertex, const char* fragment)
-{
-    GLuint program = glCreateProgram();
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    return program;
-}
-
 void RunBareBillboards(benchmark::State& state, bool rectangleCopy)
 {
     if (!bench::BenchWindow()) {
         state.SkipWithError("no OpenGL context");
         return;
     }
-    const float scale = float(state.range(0)) / 100.0f;
-    const int w = std::max(1, int(std::lround(bench::kBenchWidth * scale)));
-    const int h = std::max(1, int(std::lround(bench::kBenchHeight * scale)));
+    const int w = bench::DrawnWidth(state.range(0)), h = bench::DrawnHeight(state.range(0));
 
-    GLuint program = Link(kVertex, kFragment);
-    GLuint copyProgram = rectangleCopy ? Link(kCopyVertex, kCopyFragment) : 0;
+    GLuint program = bench::LinkProgram(kVertex, kFragment);
+    GLuint copyProgram =
+        rectangleCopy ? bench::LinkProgram(bench::kRectangleVertex, bench::kRectangleSampled) : 0;
     GLuint copyVao = 0;
     if (rectangleCopy)
         glGenVertexArrays(1, &copyVao);

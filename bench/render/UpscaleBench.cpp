@@ -37,23 +37,6 @@ void main() {
 }
 )";
 
-const char* kQuadVertex = R"(#version 330 core
-out vec2 vUv;
-void main() {
-    // The view's rectangle as a strip of two triangles.
-    vec2 uv = vec2(gl_VertexID & 1, gl_VertexID >> 1);
-    vUv = uv;
-    gl_Position = vec4(uv * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* kQuadSampled = R"(#version 330 core
-uniform sampler2D uSource;
-in vec2 vUv;
-layout(location = 0) out vec4 fragColour;
-void main() { fragColour = texture(uSource, vUv); }
-)";
-
 const char* kSampled = R"(#version 330 core
 uniform sampler2D uSource;
 uniform vec2 uInverseTarget;
@@ -68,40 +51,13 @@ layout(location = 0) out vec4 fragColour;
 void main() { fragColour = texelFetch(uSource, ivec2(gl_FragCoord.xy * uScale), 0); }
 )";
 
-GLuint Program(const char* fragment, const char* vertex = kVertex)
-{
-    auto compile = [](GLenum type, const char* source) {
-        GLuint s = glCreateShader(type);
-        glShaderSource(s, 1, &source, nullptr);
-        glCompileShader(s);
-        GLint ok = 0;
-        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[1024];
-            glGetShaderInfoLog(s, sizeof log, nullptr, log);
-            std::fprintf(stderr, "bench: shader: %s\n", log);
-        }
-        return s;
-    };
-    GLuint program = glCreateProgram();
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex), fs = compile(GL_FRAGMENT_SHADER, fragment);
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    return program;
-}
-
 void RunUpscale(benchmark::State& state, Way way)
 {
     if (!bench::BenchWindow()) {
         state.SkipWithError("no OpenGL context");
         return;
     }
-    const float scale = float(state.range(0)) / 100.0f;
-    const int w = std::max(1, int(std::lround(bench::kBenchWidth * scale)));
-    const int h = std::max(1, int(std::lround(bench::kBenchHeight * scale)));
+    const int w = bench::DrawnWidth(state.range(0)), h = bench::DrawnHeight(state.range(0));
     const bool texture = way == Way::BlitTextureNearest || way == Way::TriangleSampled ||
                          way == Way::TriangleFetched || way == Way::QuadSampled;
 
@@ -130,8 +86,9 @@ void RunUpscale(benchmark::State& state, Way way)
 
     GLuint program = 0, vao = 0;
     if (way == Way::TriangleSampled || way == Way::TriangleFetched || way == Way::QuadSampled) {
-        program = way == Way::QuadSampled ? Program(kQuadSampled, kQuadVertex)
-                                          : Program(way == Way::TriangleSampled ? kSampled : kFetched);
+        program = way == Way::QuadSampled
+                      ? bench::LinkProgram(bench::kRectangleVertex, bench::kRectangleSampled)
+                      : bench::LinkProgram(kVertex, way == Way::TriangleSampled ? kSampled : kFetched);
         glUseProgram(program);
         glUniform1i(glGetUniformLocation(program, "uSource"), 0);
         glUniform2f(glGetUniformLocation(program, "uInverseTarget"), 1.0f / bench::kBenchWidth,
